@@ -1,0 +1,44 @@
+# Finds what tools/bootstrap.sh installed or built. Built dependencies live in a cache outside the
+# work tree so that every build directory (and every clone on this machine) reuses them.
+if(DEFINED ENV{ZARNITH_DEPS_CACHE})
+  set(ZARNITH_DEPS_CACHE "$ENV{ZARNITH_DEPS_CACHE}" CACHE PATH "Built dependencies")
+else()
+  set(ZARNITH_DEPS_CACHE "$ENV{HOME}/.cache/zarnith-deps" CACHE PATH "Built dependencies")
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+# A system SDL3 wins; otherwise the one bootstrap built from Debian's source package.
+find_package(SDL3 3.2 CONFIG QUIET)
+if(NOT SDL3_FOUND)
+  find_package(SDL3 3.2 CONFIG PATHS ${ZARNITH_DEPS_CACHE}/sdl3-3.2.10 NO_DEFAULT_PATH)
+endif()
+if(NOT SDL3_FOUND)
+  message(FATAL_ERROR "SDL3 (3.2 or newer) is missing: run tools/bootstrap.sh")
+endif()
+
+find_package(nlohmann_json 3.11 REQUIRED)
+
+find_path(ZARNITH_STB_DIR stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH)
+if(NOT ZARNITH_STB_DIR)
+  message(FATAL_ERROR "stb_image.h is missing (Debian package libstb-dev): run tools/bootstrap.sh")
+endif()
+add_library(zarnith_stb INTERFACE)
+target_include_directories(zarnith_stb SYSTEM INTERFACE ${ZARNITH_STB_DIR})
+
+# Dear ImGui is built with the application, from Debian's source package.
+set(ZARNITH_IMGUI_DIR "${ZARNITH_DEPS_CACHE}/imgui-1.92.2b" CACHE PATH "Dear ImGui sources")
+if(NOT EXISTS ${ZARNITH_IMGUI_DIR}/imgui.cpp)
+  message(FATAL_ERROR "Dear ImGui 1.92.2b sources are missing at ${ZARNITH_IMGUI_DIR}: run tools/bootstrap.sh")
+endif()
+add_library(zarnith_imgui STATIC
+  ${ZARNITH_IMGUI_DIR}/imgui.cpp
+  ${ZARNITH_IMGUI_DIR}/imgui_draw.cpp
+  ${ZARNITH_IMGUI_DIR}/imgui_tables.cpp
+  ${ZARNITH_IMGUI_DIR}/imgui_widgets.cpp
+  ${ZARNITH_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp
+  ${ZARNITH_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp)
+target_include_directories(zarnith_imgui SYSTEM PUBLIC ${ZARNITH_IMGUI_DIR} ${ZARNITH_IMGUI_DIR}/backends)
+target_compile_definitions(zarnith_imgui PUBLIC IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
+target_link_libraries(zarnith_imgui PUBLIC SDL3::SDL3)

@@ -1,0 +1,1 @@
+// Display text: filled in with the display rules.
