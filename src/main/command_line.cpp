@@ -1,0 +1,161 @@
+#include "main/command_line.h"
+
+#include <charconv>
+
+namespace zarnith {
+namespace {
+
+constexpr const char* kSizeError = "--size expects WIDTHxHEIGHT, at least 860x580";
+constexpr const char* kScaleError = "--scale expects 0.5 to 4";
+constexpr const char* kKeysError = "--keys expects names such as tab,shift+tab,enter,space";
+constexpr const char* kNeedScreenshot = "--keys and --expect need --screenshot";
+constexpr const char* kInstallToError =
+    "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
+
+// The whole text must be one decimal integer that fits an int; a "-" is read as a sign.
+bool parseWholeInt(std::string_view text, int& value) {
+    if (text.empty())
+        return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parseSize(std::string_view text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return false;
+    int w = 0, h = 0;
+    if (!parseWholeInt(text.substr(0, x), w) || !parseWholeInt(text.substr(x + 1), h))
+        return false;
+    if (w < 860 || w > 8192 || h < 580 || h > 8192)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// Reads a leading number in fixed or scientific notation; trailing text is ignored.
+bool parseScale(std::string_view text, float& scale) {
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec != std::errc() || !(value >= 0.5 && value <= 4.0))
+        return false;
+    scale = static_cast<float>(value);
+    return true;
+}
+
+bool keyFromName(std::string_view name, ImGuiKey& key) {
+    struct Name {
+        std::string_view name;
+        ImGuiKey key;
+    };
+    static constexpr Name kKeys[] = {
+        {"tab", ImGuiKey_Tab},         {"left", ImGuiKey_LeftArrow}, {"right", ImGuiKey_RightArrow},
+        {"up", ImGuiKey_UpArrow},      {"down", ImGuiKey_DownArrow}, {"space", ImGuiKey_Space},
+        {"enter", ImGuiKey_Enter},     {"escape", ImGuiKey_Escape},
+    };
+    for (const Name& entry : kKeys)
+        if (entry.name == name) {
+            key = entry.key;
+            return true;
+        }
+    return false;
+}
+
+bool parseKeys(std::string_view text, std::vector<KeyPress>& keys) {
+    std::vector<KeyPress> presses;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        if (item.empty())
+            return false; // an empty item anywhere but after the last comma
+        KeyPress press;
+        std::string_view name = item;
+        if (name.starts_with("shift+")) {
+            press.shift = true;
+            name.remove_prefix(6);
+        }
+        if (!keyFromName(name, press.key))
+            return false;
+        presses.push_back(press);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1); // a trailing comma leaves nothing and ends the list
+    }
+    keys.insert(keys.end(), presses.begin(), presses.end());
+    return true;
+}
+
+} // namespace
+
+bool isScreenName(std::string_view name) {
+    static constexpr std::string_view kScreens[] = {"install", "notes", "options", "choose", "installing", "done", "failed"};
+    for (std::string_view screen : kScreens)
+        if (screen == name)
+            return true;
+    return false;
+}
+
+std::optional<Destination> destinationFromName(std::string_view name) {
+    if (name == "minecraft") return Destination::MinecraftLauncher;
+    if (name == "curseforge") return Destination::CurseForge;
+    if (name == "modrinth") return Destination::ModrinthApp;
+    if (name == "prism") return Destination::PrismLauncher;
+    if (name == "folder") return Destination::OtherFolder;
+    return std::nullopt;
+}
+
+std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
+    CommandLine& c = commandLine;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--no-profile") {
+            c.noProfile = true;
+            continue;
+        }
+        // Every other option takes the next argument as its value, whatever it looks like.
+        static constexpr std::string_view kValueOptions[] = {"--screenshot", "--screen",      "--expect",     "--keys",
+                                                             "--size",       "--scale",       "--destination", "--home",
+                                                             "--manifest-url", "--install-to", "--folder"};
+        bool known = false;
+        for (std::string_view option : kValueOptions)
+            known = known || option == arg;
+        if (!known || i + 1 >= argc)
+            return "unknown argument: " + std::string(arg);
+        const std::string value = argv[++i];
+
+        if (arg == "--screenshot") c.screenshot = value;
+        else if (arg == "--screen") c.screen = value;
+        else if (arg == "--expect") c.expect = value;
+        else if (arg == "--destination") c.destination = value;
+        else if (arg == "--home") c.home = value;
+        else if (arg == "--manifest-url") c.manifestUrl = value;
+        else if (arg == "--install-to") c.installTo = value;
+        else if (arg == "--folder") c.folder = value;
+        else if (arg == "--keys") {
+            if (!parseKeys(value, c.keys))
+                return kKeysError;
+        } else if (arg == "--size") {
+            if (!parseSize(value, c.width, c.height))
+                return kSizeError;
+        } else if (arg == "--scale") {
+            if (!parseScale(value, c.scale))
+                return kScaleError;
+        }
+    }
+
+    if (!isScreenName(c.screen))
+        return "unknown screen: " + c.screen;
+    if (!c.expect.empty() && !isScreenName(c.expect))
+        return "unknown screen: " + c.expect;
+    if (!c.destination.empty() && !destinationFromName(c.destination))
+        return "unknown destination: " + c.destination;
+    if (c.screenshot.empty() && (!c.keys.empty() || !c.expect.empty()))
+        return kNeedScreenshot;
+    if (!c.installTo.empty() && (!destinationFromName(c.installTo) || c.folder.empty()))
+        return kInstallToError;
+    return {};
+}
+
+} // namespace zarnith

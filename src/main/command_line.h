@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "install/launchers.h"
+
+namespace zarnith {
+
+// One scripted key press of the screenshot run; `shift` holds Shift down around it.
+struct KeyPress {
+    ImGuiKey key = ImGuiKey_None;
+    bool shift = false;
+};
+
+// The raw option values. Only the start-up code reads it.
+struct CommandLine {
+    std::string screenshot;
+    std::string screen = "install";
+    std::string expect;
+    std::string destination;
+    std::string home;
+    std::string manifestUrl;
+    std::string installTo;
+    std::string folder;
+    bool noProfile = false;
+    std::vector<KeyPress> keys;
+    int width = 1000;
+    int height = 640;
+    float scale = 0.0f; // 0: automatic
+};
+
+// Walks the arguments once and checks them; returns the error message, empty on success.
+std::string parse(int argc, const char* const* argv, CommandLine& commandLine);
+
+// True for the names that App::view() reports.
+bool isScreenName(std::string_view name);
+
+// "minecraft", "curseforge", "modrinth", "prism", "folder"; anything else gives nothing.
+std::optional<Destination> destinationFromName(std::string_view name);
+
+} // namespace zarnith

@@ -1,0 +1,14 @@
+#pragma once
+
+// Where this build of the installer gets its releases from, and how it names itself.
+namespace zarnith {
+
+inline constexpr const char* kDownloadHost = "downloads.zarnith.dev";
+inline constexpr const char* kReleaseListUrl = "https://downloads.zarnith.dev/v1/downloads.json";
+inline constexpr const char* kUpdateListUrl = "https://downloads.zarnith.dev/installer/latest.json";
+inline constexpr const char* kWebsiteUrl = "https://zarnith.dev";
+inline constexpr const char* kAppId = "dev.zarnith.installer";
+// Fabric's public metadata service; ZARNITH_FABRIC_META_URL replaces it for tests and demos.
+inline constexpr const char* kFabricMetaUrl = "https://meta.fabricmc.net";
+
+} // namespace zarnith
