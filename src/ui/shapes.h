@@ -1,0 +1,39 @@
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <SDL3/SDL_rect.h>
+#include <SDL3/SDL_render.h>
+
+namespace zarnith {
+
+class Texture;
+
+namespace ui {
+
+struct Metrics;
+
+// What a picture draw leaves in the draw list for the renderer to copy the texture directly.
+struct BlitRecord {
+    SDL_Texture* texture = nullptr;
+    SDL_FRect source{};  // in texture pixels
+    ImRect destination;  // in Dear ImGui screen coordinates
+};
+static_assert(sizeof(BlitRecord) == 40);
+
+// A border of the given thickness inside the rectangle; the corners belong to the top and bottom bands.
+void drawFrame(ImDrawList* drawList, const ImRect& rect, ImU32 color, float thickness);
+// Dashes of the given length with equal gaps, starting at the top-left corner and cut at the far edges.
+void drawDashedFrame(ImDrawList* drawList, const ImRect& rect, ImU32 color, float thickness, float dash);
+// A px1(3) ring outside the rectangle, px(gap) away from it.
+void drawFocusRing(ImDrawList* drawList, const ImRect& rect, const Metrics& metrics, ImU32 color, float gap);
+
+// Fills the rectangle with the picture, cropping it around focus (fractions of its size).
+// A missing picture paints the rectangle kStone.
+void drawImageCover(ImDrawList* drawList, const Texture& texture, const ImRect& rect, ImVec2 focus);
+// Draws the whole picture as large as fits, centred on whole pixels. A missing picture draws nothing.
+void drawImageFit(ImDrawList* drawList, const Texture& texture, const ImRect& rect);
+
+} // namespace ui
+} // namespace zarnith

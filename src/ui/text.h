@@ -1,0 +1,65 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnith {
+
+struct Face;
+struct Fonts;
+
+namespace ui {
+
+// Layout scale: screen pixels per design unit, set once per frame.
+struct Metrics {
+    float scale = 1.0f;
+
+    // A design length in whole pixels, possibly 0.
+    float px(float length) const { return std::round(length * scale); }
+    // A design length in whole pixels, at least 1: for lines that must stay visible.
+    float px1(float length) const { return std::max(1.0f, std::round(length * scale)); }
+};
+
+// What every widget and screen draws with during one frame.
+struct Ui {
+    ImDrawList* drawList = nullptr;
+    const Fonts* fonts = nullptr;
+    Metrics metrics;
+
+    float px(float length) const { return metrics.px(length); }
+    float px1(float length) const { return metrics.px1(length); }
+};
+
+struct TextStyle {
+    const Face* face = nullptr;
+    float size = 0.0f;     // nominal size in pixels, already scaled and whole
+    float tracking = 0.0f; // extra space between characters, as a fraction of size
+    ImU32 color = 0;
+};
+
+// The font size handed to Dear ImGui: the face's scale times the nominal size.
+float glyphHeight(const TextStyle& style);
+
+float textWidth(const TextStyle& style, std::string_view text);
+
+// Draws one line of text vertically centred in a line box whose top is pos.y.
+void drawText(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float lineHeight, std::string_view text);
+void drawTextShadowed(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float lineHeight,
+                      std::string_view text, ImU32 shadowColor, float shadowOffset);
+
+// Breaks text at newlines and at spaces to fit maxWidth; the lines are views into text.
+std::vector<std::string_view> wrapText(const TextStyle& style, std::string_view text, float maxWidth);
+// Draws wrapped text and returns the height it used (lines × lineHeight).
+float drawWrapped(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float maxWidth, float lineHeight,
+                  std::string_view text);
+
+// Shortens text by replacing its middle with "…" until it fits maxWidth; never splits a UTF-8 sequence.
+std::string ellipsizeMiddle(const TextStyle& style, std::string_view text, float maxWidth);
+
+} // namespace ui
+} // namespace zarnith

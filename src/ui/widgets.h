@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/icons.h"
+#include "ui/text.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <optional>
+#include <string_view>
+
+namespace zarnith::ui {
+
+// What the mouse and keyboard did to an interactive widget this frame.
+struct Interaction {
+    bool clicked = false; // activated (never for a disabled widget)
+    bool hovered = false;
+    bool held = false;
+    bool focused = false; // keyboard focus while the navigation cursor is visible
+};
+
+enum class ButtonKind { Primary, Secondary, Light };
+enum class ButtonSize { Small, Medium, Large };
+
+struct ButtonSpec {
+    std::string_view label; // drawn upper-cased
+    ButtonKind kind = ButtonKind::Primary;
+    ButtonSize size = ButtonSize::Medium;
+    std::optional<Icon> icon;
+    bool enabled = true;
+};
+
+// Colour family of a status tag.
+enum class Tone { Accent, Good, Muted, Preview };
+
+ImVec2 blockButtonSize(const Ui& ui, const ButtonSpec& spec);
+// A size component <= 0 means the natural size (then both components are the natural ones).
+Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSpec& spec, ImVec2 size = ImVec2(0, 0));
+
+float textLinkWidth(const Ui& ui, std::string_view text);
+Interaction textLink(const Ui& ui, const char* id, ImVec2 pos, float height, std::string_view text);
+
+float headerTabWidth(const Ui& ui, std::string_view text);
+Interaction headerTab(const Ui& ui, const char* id, const ImRect& rect, std::string_view text, bool selected,
+                      bool enabled);
+
+// A check box with a label and optional wrapped detail; a click anywhere on the row inverts checked
+// before it is drawn. Returns the row height.
+float checkRow(const Ui& ui, const char* id, ImVec2 pos, float width, std::string_view label,
+               std::string_view detail, bool& checked);
+
+// Where the caller's content of a choice card starts, right of its radio box.
+float choiceCardContentX(const Ui& ui, const ImRect& rect);
+// A selectable card; only clicked and hovered are reported.
+Interaction choiceCard(const Ui& ui, const char* id, const ImRect& rect, bool selected);
+
+ImVec2 statusTagSize(const Ui& ui, std::string_view text, bool hasIcon);
+// A framed, non-interactive label; a fill of 0 leaves the tag transparent.
+void statusTag(const Ui& ui, ImVec2 pos, std::string_view text, Tone tone, std::optional<Icon> icon,
+               ImU32 fill = 0);
+
+// A sunken track with a segmented copper fill; fraction is clamped to 0…1.
+void progressBar(const Ui& ui, const ImRect& rect, float fraction);
+void stonePanel(const Ui& ui, const ImRect& rect);
+// Ruled paper with a ribbon bookmark; ruleSpacing is the line height of the text on the page.
+void journalPanel(const Ui& ui, const ImRect& rect, float ruleSpacing);
+
+} // namespace zarnith::ui
