@@ -1,0 +1,50 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace zarnith {
+
+struct Fonts;
+
+// Owns one SDL texture. It must be released while the renderer that made it still exists.
+class Texture {
+public:
+    Texture() = default;
+    ~Texture();
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Decodes a JPEG or PNG into an RGBA texture with linear filtering. On failure the
+    // result is empty and `error` says why.
+    static Texture decode(SDL_Renderer* renderer, std::span<const unsigned char> bytes,
+                          std::string& error);
+
+    bool empty() const { return handle == nullptr; }
+    // Destroys the SDL texture now (the host does this before destroying the renderer).
+    void reset();
+
+    SDL_Texture* handle = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Non-owning pointers into the Host. Rows 0 to 3 of `marks` and `home`/`done` are never null,
+// though the textures may be empty; row 4 (another folder) is all null.
+struct Assets {
+    const Fonts* fonts = nullptr;
+    const Texture* home = nullptr;
+    const Texture* done = nullptr;
+    const Texture* marks[5][3] = {};
+};
+
+// The mark of one launcher to draw into a box `boxWidth` pixels wide: the smallest usable mark
+// at least that wide, else the largest usable one; null when none is usable.
+const Texture* chooseMark(const Texture* const (&marks)[3], float boxWidth);
+
+} // namespace zarnith
