@@ -1,0 +1,184 @@
+#include "main/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace zarnith {
+namespace {
+
+constexpr const char* kSize = "--size expects WIDTHxHEIGHT, at least 860x580";
+constexpr const char* kScale = "--scale expects 0.5 to 4";
+constexpr const char* kKeys = "--keys expects names such as tab,shift+tab,enter,space";
+constexpr const char* kNeedScreenshot = "--keys and --expect need --screenshot";
+constexpr const char* kInstallTo =
+    "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
+
+std::string parseArgs(std::initializer_list<const char*> args, CommandLine& out) {
+    std::vector<const char*> argv{"zarnith-installer"};
+    argv.insert(argv.end(), args);
+    return parse(static_cast<int>(argv.size()), argv.data(), out);
+}
+
+std::string parseArgs(std::initializer_list<const char*> args) {
+    CommandLine ignored;
+    return parseArgs(args, ignored);
+}
+
+TEST(CommandLine, NoArgumentsGiveTheDefaults) {
+    CommandLine c;
+    EXPECT_EQ(parseArgs({}, c), "");
+    EXPECT_EQ(c.screen, "install");
+    EXPECT_EQ(c.width, 1000);
+    EXPECT_EQ(c.height, 640);
+    EXPECT_EQ(c.scale, 0.0f);
+    EXPECT_TRUE(c.keys.empty());
+    EXPECT_FALSE(c.noProfile);
+}
+
+TEST(CommandLine, SizeGrammar) {
+    struct Case {
+        const char* value;
+        bool ok;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"860x580", true, 860, 580},  {"8192x8192", true, 8192, 8192}, {"1600x900", true, 1600, 900},
+        {"859x580", false, 0, 0},     {"860x579", false, 0, 0},        {"8193x600", false, 0, 0},
+        {"860X580", false, 0, 0},     {"1000x", false, 0, 0},          {"x640", false, 0, 0},
+        {"+1000x640", false, 0, 0},   {"1000x640x2", false, 0, 0},     {"-1000x640", false, 0, 0},
+        {" 1000x640", false, 0, 0},   {"1000x 640", false, 0, 0},      {"99999999999x640", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& test : cases) {
+        CommandLine c;
+        const std::string error = parseArgs({"--size", test.value}, c);
+        if (test.ok) {
+            EXPECT_EQ(error, "") << test.value;
+            EXPECT_EQ(c.width, test.width) << test.value;
+            EXPECT_EQ(c.height, test.height) << test.value;
+        } else {
+            EXPECT_EQ(error, kSize) << test.value;
+        }
+    }
+}
+
+TEST(CommandLine, ScaleGrammar) {
+    struct Case {
+        const char* value;
+        float scale; // 0: rejected
+    };
+    const Case cases[] = {{"0.5", 0.5f}, {"4", 4.0f}, {"2x", 2.0f},   {"1.5", 1.5f}, {"2e0", 2.0f},
+                          {"4.01", 0},   {"0.49", 0},  {"nan", 0},    {"abc", 0},    {"inf", 0},
+                          {"", 0},       {"-2", 0},    {" 2", 0}};
+    for (const Case& test : cases) {
+        CommandLine c;
+        const std::string error = parseArgs({"--scale", test.value}, c);
+        if (test.scale > 0) {
+            EXPECT_EQ(error, "") << test.value;
+            EXPECT_FLOAT_EQ(c.scale, test.scale) << test.value;
+        } else {
+            EXPECT_EQ(error, kScale) << test.value;
+        }
+    }
+}
+
+TEST(CommandLine, KeysGrammar) {
+    CommandLine c;
+    ASSERT_EQ(parseArgs({"--screenshot", "s.png", "--keys", "tab,"}, c), "");
+    ASSERT_EQ(c.keys.size(), 1u);
+    EXPECT_EQ(c.keys[0].key, ImGuiKey_Tab);
+    EXPECT_FALSE(c.keys[0].shift);
+
+    CommandLine all;
+    ASSERT_EQ(parseArgs({"--screenshot", "s.png", "--keys", "tab,left,right,up,down,space,enter,escape,shift+tab"}, all),
+              "");
+    const ImGuiKey expected[] = {ImGuiKey_Tab,       ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow,
+                                 ImGuiKey_Space,     ImGuiKey_Enter,     ImGuiKey_Escape,     ImGuiKey_Tab};
+    ASSERT_EQ(all.keys.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(all.keys[i].key, expected[i]) << i;
+        EXPECT_EQ(all.keys[i].shift, i == 8) << i;
+    }
+
+    for (const char* bad : {",tab", "tab,,enter", "Tab", "shift+", "shift+shift+tab", "tab, enter", ","})
+        EXPECT_EQ(parseArgs({"--screenshot", "s.png", "--keys", bad}), kKeys) << bad;
+
+    CommandLine empty;
+    EXPECT_EQ(parseArgs({"--screenshot", "s.png", "--keys", ""}, empty), "");
+    EXPECT_TRUE(empty.keys.empty());
+}
+
+TEST(CommandLine, KeysAccumulateAndOtherOptionsOverwrite) {
+    CommandLine c;
+    ASSERT_EQ(parseArgs({"--screenshot", "a.png", "--keys", "tab", "--screen", "notes", "--keys", "enter,escape", "--screen",
+                         "options", "--screenshot", "b.png"},
+                        c),
+              "");
+    ASSERT_EQ(c.keys.size(), 3u);
+    EXPECT_EQ(c.keys[2].key, ImGuiKey_Escape);
+    EXPECT_EQ(c.screen, "options");
+    EXPECT_EQ(c.screenshot, "b.png");
+}
+
+TEST(CommandLine, ValuesAreTakenWhateverTheyLookLike) {
+    CommandLine c;
+    ASSERT_EQ(parseArgs({"--home", "--screen", "--folder", ""}, c), "");
+    EXPECT_EQ(c.home, "--screen");
+    EXPECT_EQ(c.folder, "");
+    EXPECT_EQ(c.screen, "install");
+}
+
+TEST(CommandLine, ErrorsAndTheirOrder) {
+    struct Case {
+        std::initializer_list<const char*> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--screen"}, "unknown argument: --screen"},
+        {{"--verbose"}, "unknown argument: --verbose"},
+        {{"--Screen", "notes"}, "unknown argument: --Screen"},
+        {{"--no-profile", "x"}, "unknown argument: x"},
+        {{"--screen", "Notes"}, "unknown screen: Notes"},
+        {{"--screenshot", "s.png", "--expect", "home"}, "unknown screen: home"},
+        {{"--destination", "steam"}, "unknown destination: steam"},
+        {{"--screen", "choose", "--expect", "done"}, kNeedScreenshot},
+        {{"--keys", "tab"}, kNeedScreenshot},
+        {{"--install-to", "folder"}, kInstallTo},
+        {{"--install-to", "desktop", "--folder", "/tmp/x"}, kInstallTo},
+        // The walk stops at the first error; later checks come in their order.
+        {{"--size", "1x1", "--scale", "9"}, kSize},
+        {{"--screen", "bad", "--destination", "bad"}, "unknown screen: bad"},
+        {{"--destination", "bad", "--keys", "tab"}, "unknown destination: bad"},
+        {{"--keys", "tab", "--install-to", "x"}, kNeedScreenshot},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(parseArgs(test.args), test.error) << *test.args.begin();
+}
+
+TEST(CommandLine, HeadlessOptions) {
+    CommandLine c;
+    ASSERT_EQ(parseArgs({"--install-to", "folder", "--folder", "/tmp/mods", "--no-profile", "--screenshot", "s.png"}, c), "");
+    EXPECT_EQ(c.installTo, "folder");
+    EXPECT_EQ(c.folder, "/tmp/mods");
+    EXPECT_TRUE(c.noProfile);
+}
+
+TEST(CommandLine, NamesAreCaseSensitive) {
+    for (const char* name : {"install", "notes", "options", "choose", "installing", "done", "failed"})
+        EXPECT_TRUE(isScreenName(name)) << name;
+    for (const char* name : {"Install", "", "chooser", "done "})
+        EXPECT_FALSE(isScreenName(name)) << name;
+    EXPECT_EQ(destinationFromName("minecraft"), Destination::MinecraftLauncher);
+    EXPECT_EQ(destinationFromName("curseforge"), Destination::CurseForge);
+    EXPECT_EQ(destinationFromName("modrinth"), Destination::ModrinthApp);
+    EXPECT_EQ(destinationFromName("prism"), Destination::PrismLauncher);
+    EXPECT_EQ(destinationFromName("folder"), Destination::OtherFolder);
+    EXPECT_EQ(destinationFromName("Prism"), std::nullopt);
+    EXPECT_EQ(destinationFromName(""), std::nullopt);
+}
+
+} // namespace
+} // namespace zarnith
