@@ -1,0 +1,68 @@
+#include "main/config.h"
+
+#include <SDL3/SDL_filesystem.h>
+
+#include "host/resources.h"
+#include "main/deployment.h"
+
+namespace zarnith {
+
+namespace formats {
+std::string base64(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += kAlphabet[v >> 6 & 63];
+        out += kAlphabet[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += rest == 2 ? kAlphabet[v >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+} // namespace formats
+
+namespace {
+std::string downloadsFolder() {
+    const char* folder = SDL_GetUserFolder(SDL_FOLDER_DOWNLOADS);
+    if (!folder)
+        return {};
+    std::string text = folder;
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+AppConfig makeConfig(const CommandLine& commandLine, bool preview) {
+    AppConfig config;
+    config.version = kInstallerVersion;
+    config.home = commandLine.home;
+    config.preview = preview;
+    const bool custom = !commandLine.manifestUrl.empty();
+    config.source.url = custom ? commandLine.manifestUrl : kReleaseListUrl;
+    config.source.profileId = "zarnith-default";
+    config.source.trustedHost = kDownloadHost;
+    config.source.custom = custom;
+    if (!custom)
+        config.updateUrl = kUpdateListUrl;
+    config.downloadsFolder = downloadsFolder();
+    config.iconUrl = "data:image/png;base64," +
+                     formats::base64(std::string_view(reinterpret_cast<const char*>(res::kIcon), res::kIconSize));
+    return config;
+}
+
+} // namespace zarnith
