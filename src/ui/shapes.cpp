@@ -1,0 +1,150 @@
+#include "ui/shapes.h"
+
+#include "host/texture.h"
+#include "ui/palette.h"
+#include "ui/text.h"
+
+#include <imgui_impl_sdlrenderer3.h>
+
+#include <SDL3/SDL_render.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zarnith::ui {
+
+namespace {
+
+// Renders one picture straight through the SDL renderer, during Dear ImGui's SDL_Renderer backend
+// pass; the backend restores the clip rectangle for its next command.
+void runBlit(const ImDrawList*, const ImDrawCmd* command) {
+    const auto* state = static_cast<const ImGui_ImplSDLRenderer3_RenderState*>(
+        ImGui::GetPlatformIO().Renderer_RenderState);
+    const ImDrawData* drawData = ImGui::GetDrawData();
+    if (state == nullptr || state->Renderer == nullptr || drawData == nullptr)
+        return;
+    SDL_Renderer* renderer = state->Renderer;
+    const auto* record = static_cast<const BlitRecord*>(command->UserCallbackData);
+
+    float rendererScaleX = 1.0f;
+    float rendererScaleY = 1.0f;
+    SDL_GetRenderScale(renderer, &rendererScaleX, &rendererScaleY);
+    const float scaleX = rendererScaleX == 1.0f ? drawData->FramebufferScale.x : 1.0f;
+    const float scaleY = rendererScaleY == 1.0f ? drawData->FramebufferScale.y : 1.0f;
+
+    const ImVec2 origin = drawData->DisplayPos;
+    const ImVec4 clip = command->ClipRect;
+    const SDL_Rect clipRect{
+        static_cast<int>((clip.x - origin.x) * scaleX),
+        static_cast<int>((clip.y - origin.y) * scaleY),
+        static_cast<int>((clip.z - clip.x) * scaleX),
+        static_cast<int>((clip.w - clip.y) * scaleY),
+    };
+    if (clipRect.w <= 0 || clipRect.h <= 0)
+        return;
+    SDL_SetRenderClipRect(renderer, &clipRect);
+
+    const ImRect& to = record->destination;
+    const SDL_FRect destination{
+        (to.Min.x - origin.x) * scaleX,
+        (to.Min.y - origin.y) * scaleY,
+        to.GetWidth() * scaleX,
+        to.GetHeight() * scaleY,
+    };
+    SDL_RenderTexture(renderer, record->texture, &record->source, &destination);
+}
+
+void addBlit(ImDrawList* drawList, const BlitRecord& record) {
+    drawList->AddCallback(runBlit, const_cast<BlitRecord*>(&record), sizeof(BlitRecord));
+}
+
+bool isMissing(const Texture& texture) {
+    return texture.handle == nullptr || texture.width <= 0 || texture.height <= 0;
+}
+
+} // namespace
+
+void drawFrame(ImDrawList* drawList, const ImRect& rect, ImU32 color, float thickness) {
+    const ImVec2 a = rect.Min;
+    const ImVec2 b = rect.Max;
+    const float t = thickness;
+    drawList->AddRectFilled(ImVec2(a.x, a.y), ImVec2(b.x, a.y + t), color);
+    drawList->AddRectFilled(ImVec2(a.x, b.y - t), ImVec2(b.x, b.y), color);
+    drawList->AddRectFilled(ImVec2(a.x, a.y + t), ImVec2(a.x + t, b.y - t), color);
+    drawList->AddRectFilled(ImVec2(b.x - t, a.y + t), ImVec2(b.x, b.y - t), color);
+}
+
+void drawDashedFrame(ImDrawList* drawList, const ImRect& rect, ImU32 color, float thickness, float dash) {
+    // A dash that is not positive would never advance.
+    if (!(dash > 0.0f))
+        return;
+    const ImVec2 a = rect.Min;
+    const ImVec2 b = rect.Max;
+    const float t = thickness;
+    for (float x = a.x; x < b.x; x += 2.0f * dash) {
+        const float right = std::min(b.x, x + dash);
+        drawList->AddRectFilled(ImVec2(x, a.y), ImVec2(right, a.y + t), color);
+        drawList->AddRectFilled(ImVec2(x, b.y - t), ImVec2(right, b.y), color);
+    }
+    for (float y = a.y; y < b.y; y += 2.0f * dash) {
+        const float bottom = std::min(b.y, y + dash);
+        drawList->AddRectFilled(ImVec2(a.x, y), ImVec2(a.x + t, bottom), color);
+        drawList->AddRectFilled(ImVec2(b.x - t, y), ImVec2(b.x, bottom), color);
+    }
+}
+
+void drawFocusRing(ImDrawList* drawList, const ImRect& rect, const Metrics& metrics, ImU32 color, float gap) {
+    const float t = metrics.px1(3);
+    const float grow = metrics.px(gap) + t;
+    ImRect ring = rect;
+    ring.Expand(grow);
+    drawFrame(drawList, ring, color, t);
+}
+
+void drawImageCover(ImDrawList* drawList, const Texture& texture, const ImRect& rect, ImVec2 focus) {
+    const float width = rect.GetWidth();
+    const float height = rect.GetHeight();
+    if (isMissing(texture) || !(width > 0.0f) || !(height > 0.0f)) {
+        drawList->AddRectFilled(rect.Min, rect.Max, kStone);
+        return;
+    }
+    const float aspect = width / height;
+    const float tw = static_cast<float>(texture.width);
+    const float th = static_cast<float>(texture.height);
+    // Negative values go to 0, otherwise the smaller of value and upper bound.
+    auto clampToRange = [](float value, float upper) { return value < 0.0f ? 0.0f : std::min(value, upper); };
+
+    BlitRecord record;
+    record.texture = texture.handle;
+    if (aspect > tw / th) {
+        const float sh = std::min(tw / aspect, th);
+        record.source = SDL_FRect{0.0f, clampToRange(focus.y * th - sh / 2.0f, th - sh), tw, sh};
+    } else {
+        const float sw = std::min(aspect * th, tw);
+        record.source = SDL_FRect{clampToRange(focus.x * tw - sw / 2.0f, tw - sw), 0.0f, sw, th};
+    }
+    record.destination = rect;
+    addBlit(drawList, record);
+}
+
+void drawImageFit(ImDrawList* drawList, const Texture& texture, const ImRect& rect) {
+    const float width = rect.GetWidth();
+    const float height = rect.GetHeight();
+    if (isMissing(texture) || !(width > 0.0f) || !(height > 0.0f))
+        return;
+    const float tw = static_cast<float>(texture.width);
+    const float th = static_cast<float>(texture.height);
+    const float k = std::min(height / th, width / tw);
+    const float drawnWidth = std::round(tw * k);
+    const float drawnHeight = std::round(th * k);
+    const ImVec2 centre = rect.GetCenter();
+    const ImVec2 min(std::round(centre.x - drawnWidth / 2.0f), std::round(centre.y - drawnHeight / 2.0f));
+
+    BlitRecord record;
+    record.texture = texture.handle;
+    record.source = SDL_FRect{0.0f, 0.0f, tw, th};
+    record.destination = ImRect(min, ImVec2(min.x + drawnWidth, min.y + drawnHeight));
+    addBlit(drawList, record);
+}
+
+} // namespace zarnith::ui
