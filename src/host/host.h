@@ -15,7 +15,6 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
-struct SDL_DialogFileFilter;
 union SDL_Event;
 
 namespace zarnith {
@@ -53,9 +52,14 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Draws one frame of the App; saves it as PNG when `screenshotPath` is not empty. False
-    // only when a requested screenshot could not be saved.
-    bool frame(App& app, double time, const std::string& screenshotPath);
+    // Draws one frame of the App (anything with `frame(ImRect, float scale, double time)`);
+    // saves it as PNG when `screenshotPath` is not empty. False only when a requested
+    // screenshot could not be saved. A template, so that the host needs no App header.
+    template <typename AppT>
+    bool frame(AppT& app, double time, const std::string& screenshotPath) {
+        return frameWith([&](const ImRect& area, float layout) { app.frame(area, layout, time); },
+                         screenshotPath);
+    }
     // The same frame with any body: it is called inside the full-window Dear ImGui window with
     // the window's rectangle and the layout scale.
     bool frameWith(const std::function<void(const ImRect& area, float scale)>& body,
@@ -67,7 +71,13 @@ public:
     double seconds() const;
     float layoutScale() const;
     // Redraws `app` while the user resizes the window (once; later calls do nothing).
-    void enableLiveRedraw(App& app);
+    template <typename AppT>
+    void enableLiveRedraw(AppT& app) {
+        if (liveApp)
+            return;
+        if (addLiveRedraw([this, &app] { frame(app, seconds(), std::string()); }))
+            liveApp = &app;
+    }
     std::vector<std::string> takePickedFolders();
     std::vector<std::string> takePickErrors();
     Assets assets() const;
@@ -91,15 +101,17 @@ public:
     std::uint32_t folderEvent = 0;
     std::vector<std::string> pickedFolders;
     std::vector<std::string> pickErrors;
-    App* liveApp = nullptr;
+    App* liveApp = nullptr; // the App redrawn during live resizing (through liveRedraw)
     bool inFrame = false;
     Fonts fonts;
     Texture home;
     Texture done;
     Texture marks[4][3];
+    std::function<void()> liveRedraw;
 
 private:
     Host() = default;
+    bool addLiveRedraw(std::function<void()> redraw);
     bool init(const HostOptions& options, std::string& error);
     bool loadFonts(std::string& error);
     void loadPictures();

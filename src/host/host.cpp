@@ -1,0 +1,392 @@
+#include "host/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include <SDL3/SDL.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "host/resources.h"
+#include "ui/icons.h"
+
+namespace zarnith {
+
+namespace {
+
+constexpr float kMinimumWidth = 860.0f;  // design minimum of the layout, in units
+constexpr float kMinimumHeight = 580.0f;
+constexpr Sint32 kWaitMilliseconds = 500;
+
+int roundToInt(float value) {
+    return static_cast<int>(std::lround(value)); // halves away from zero
+}
+
+// SDL 3.2 has no PNG writer: convert to RGBA bytes and let stb_image_write encode them.
+bool savePng(SDL_Surface* surface, const std::string& path) {
+    SDL_Surface* rgba = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
+    if (!rgba)
+        return false;
+    int length = 0;
+    unsigned char* png = stbi_write_png_to_mem(static_cast<const unsigned char*>(rgba->pixels), rgba->pitch,
+                                               rgba->w, rgba->h, 4, &length);
+    SDL_DestroySurface(rgba);
+    if (!png)
+        return SDL_SetError("PNG encoding failed");
+    // SDL_SaveFile takes the path as UTF-8, like the rest of SDL.
+    const bool saved = SDL_SaveFile(path.c_str(), png, static_cast<size_t>(length));
+    STBIW_FREE(png);
+    return saved;
+}
+
+} // namespace
+
+SDL_Surface* createRuneIcon() {
+    constexpr int kCells = 16;
+    constexpr int kCellPixels = 4;
+    SDL_Surface* icon = SDL_CreateSurface(kCells * kCellPixels, kCells * kCellPixels, SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return nullptr;
+    const ui::RuneRows& rows = ui::runeRows();
+    auto* pixels = static_cast<std::uint8_t*>(icon->pixels);
+    for (int y = 0; y < icon->h; ++y) {
+        std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * icon->pitch;
+        for (int x = 0; x < icon->w; ++x) {
+            const ImU32 colour = ui::runeColor(rows[y / kCellPixels][x / kCellPixels]);
+            row[x * 4 + 0] = static_cast<std::uint8_t>(colour >> IM_COL32_R_SHIFT);
+            row[x * 4 + 1] = static_cast<std::uint8_t>(colour >> IM_COL32_G_SHIFT);
+            row[x * 4 + 2] = static_cast<std::uint8_t>(colour >> IM_COL32_B_SHIFT);
+            row[x * 4 + 3] = 0xFF; // the rune is an opaque square
+        }
+    }
+    return icon;
+}
+
+std::unique_ptr<Host> Host::create(const HostOptions& options, std::string& error) {
+    std::unique_ptr<Host> host(new Host());
+    if (!host->init(options, error))
+        return nullptr; // the destructor undoes whatever was set up
+    return host;
+}
+
+bool Host::init(const HostOptions& options, std::string& error) {
+    scale = options.scale;
+    offscreen = options.offscreen;
+    baseWidth = options.width;
+    baseHeight = options.height;
+
+    if (offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    sdlReady = true;
+    folderEvent = SDL_RegisterEvents(1);
+
+    window = SDL_CreateWindow("ZARNITH Installer", baseWidth, baseHeight,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+    if (!window) {
+        error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+        return false;
+    }
+    renderer = SDL_CreateRenderer(window, nullptr);
+    if (!renderer) {
+        error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderVSync(renderer, 1);
+
+    applyWindowScale(true);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+
+    if (SDL_Surface* icon = createRuneIcon()) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_DestroySurface(icon);
+    }
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    imguiReady = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.IniFilename = nullptr; // nothing is written to disk
+    io.LogFilename = nullptr;
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(0.0f, 0.0f);
+    style.WindowRounding = 0.0f;
+    style.WindowBorderSize = 0.0f;
+    style.Colors[ImGuiCol_NavCursor] = ImVec4(0.0f, 0.0f, 0.0f, 0.0f); // the toolkit draws focus rings
+
+    if (!ImGui_ImplSDL3_InitForSDLRenderer(window, renderer) || !ImGui_ImplSDLRenderer3_Init(renderer)) {
+        error = "Dear ImGui backend initialisation failed";
+        return false;
+    }
+    if (!loadFonts(error))
+        return false;
+    loadPictures();
+
+    SDL_ShowWindow(window);
+    return true;
+}
+
+void Host::loadPictures() {
+    std::string error;
+    home = Texture::decode(renderer, {res::kArtHome, res::kArtHomeSize}, error);
+    done = Texture::decode(renderer, {res::kArtDone, res::kArtDoneSize}, error);
+    for (int platform = 0; platform < res::kMarkPlatforms; ++platform)
+        for (int size = 0; size < res::kMarkSizes; ++size)
+            marks[platform][size] = Texture::decode(renderer, res::platformMark(platform, size), error);
+    if (!error.empty())
+        SDL_Log("Artwork: %s", error.c_str());
+}
+
+Host::~Host() {
+    if (liveApp)
+        SDL_RemoveEventWatch(onEventWatch, this);
+    if (imguiReady) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (io.BackendRendererUserData)
+            ImGui_ImplSDLRenderer3_Shutdown();
+        if (io.BackendPlatformUserData)
+            ImGui_ImplSDL3_Shutdown();
+        ImGui::DestroyContext();
+    }
+    // Textures belong to the renderer: release them while it still exists.
+    home.reset();
+    done.reset();
+    for (auto& row : marks)
+        for (Texture& mark : row)
+            mark.reset();
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    if (sdlReady)
+        SDL_Quit();
+}
+
+float Host::layoutScale() const {
+    if (scale > 0.0f)
+        return scale;
+    float s = 1.0f;
+    const float display = SDL_GetWindowDisplayScale(window);
+    const float density = SDL_GetWindowPixelDensity(window);
+    if (display > 0.0f && density > 0.0f)
+        s = display / density;
+    if (!offscreen) {
+        SDL_Rect usable;
+        const SDL_DisplayID display_id = SDL_GetDisplayForWindow(window);
+        if (display_id != 0 && SDL_GetDisplayUsableBounds(display_id, &usable)) {
+            const float fit = std::min(static_cast<float>(usable.h) * 0.9f / kMinimumHeight,
+                                       static_cast<float>(usable.w) * 0.95f / kMinimumWidth);
+            if (fit > 0.0f)
+                s = std::min(s, fit);
+        }
+    }
+    return std::clamp(s, 0.75f, 4.0f);
+}
+
+void Host::applyWindowScale(bool first) {
+    const float s = layoutScale(); // the fixed scale when one was given
+    if (!first && std::fabs(s - appliedScale) < 0.01f)
+        return;
+    int width = 0, height = 0;
+    if (first) {
+        width = roundToInt(static_cast<float>(baseWidth) * s);
+        height = roundToInt(static_cast<float>(baseHeight) * s);
+    } else {
+        int current_width = 0, current_height = 0;
+        SDL_GetWindowSize(window, &current_width, &current_height);
+        // A window the user resized keeps its proportion.
+        width = roundToInt(static_cast<float>(current_width) * s / appliedScale);
+        height = roundToInt(static_cast<float>(current_height) * s / appliedScale);
+    }
+    if (!offscreen) {
+        SDL_Rect usable;
+        const SDL_DisplayID display_id = SDL_GetDisplayForWindow(window);
+        if (display_id != 0 && SDL_GetDisplayUsableBounds(display_id, &usable)) {
+            width = std::min(width, usable.w * 95 / 100);
+            height = std::min(height, usable.h * 90 / 100);
+        }
+    }
+    const int minimum_width = roundToInt(kMinimumWidth * s);
+    const int minimum_height = roundToInt(kMinimumHeight * s);
+    SDL_SetWindowMinimumSize(window, minimum_width, minimum_height);
+    SDL_SetWindowSize(window, std::max(width, minimum_width), std::max(height, minimum_height));
+    appliedScale = s;
+}
+
+bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>& body,
+                     const std::string& screenshotPath) {
+    inFrame = true;
+    ImGui_ImplSDLRenderer3_NewFrame();
+    ImGui_ImplSDL3_NewFrame();
+    ImGui::NewFrame();
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::Begin("##installer", nullptr, kFlags);
+    body(ImRect(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y)),
+         layoutScale());
+    ImGui::End();
+    ImGui::Render();
+
+    const ImGuiIO& io = ImGui::GetIO();
+    SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
+    SDL_SetRenderDrawColor(renderer, 0x17, 0x16, 0x15, 0xFF);
+    SDL_RenderClear(renderer);
+    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+
+    bool ok = true;
+    if (!screenshotPath.empty()) {
+        // Read before presenting: this is the frame just rendered.
+        SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
+        if (!surface || !savePng(surface, screenshotPath)) {
+            SDL_Log("Screenshot failed: %s", SDL_GetError());
+            ok = false;
+        }
+        if (surface)
+            SDL_DestroySurface(surface);
+    }
+    SDL_RenderPresent(renderer);
+    inFrame = false;
+    return ok;
+}
+
+bool Host::processEvents(bool wait) {
+    bool handled = false;
+    SDL_Event event;
+    const auto handle = [&](const SDL_Event& e) {
+        handled = true;
+        ImGui_ImplSDL3_ProcessEvent(&e);
+        const SDL_WindowID id = SDL_GetWindowID(window);
+        if (e.type == SDL_EVENT_QUIT) {
+            quit = true;
+        } else if (e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && e.window.windowID == id) {
+            quit = true;
+        } else if ((e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
+                    e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED) &&
+                   e.window.windowID == id) {
+            applyWindowScale(false);
+        } else if (folderEvent != 0 && e.type == folderEvent) {
+            auto* text = static_cast<std::string*>(e.user.data1);
+            if (text) {
+                if (e.user.data2 == nullptr)
+                    pickedFolders.push_back(std::move(*text));
+                else
+                    pickErrors.push_back(std::move(*text));
+                delete text;
+            }
+        }
+    };
+    if (wait && SDL_WaitEventTimeout(&event, kWaitMilliseconds))
+        handle(event);
+    while (SDL_PollEvent(&event))
+        handle(event);
+    return handled;
+}
+
+bool Host::minimized() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+double Host::seconds() const {
+    return static_cast<double>(SDL_GetTicksNS()) / 1e9;
+}
+
+std::vector<std::string> Host::takePickedFolders() {
+    return std::exchange(pickedFolders, {});
+}
+
+std::vector<std::string> Host::takePickErrors() {
+    return std::exchange(pickErrors, {});
+}
+
+Assets Host::assets() const {
+    Assets result;
+    result.fonts = &fonts;
+    result.home = &home;
+    result.done = &done;
+    for (int platform = 0; platform < 4; ++platform)
+        for (int size = 0; size < 3; ++size)
+            result.marks[platform][size] = &marks[platform][size];
+    return result; // row 4, another folder, stays null
+}
+
+// May run on any thread: it only allocates the answer and posts it.
+void Host::onFolderChosen(void* userdata, const char* const* filelist, int /*filter*/) {
+    const auto type = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(userdata));
+    std::string* text = nullptr;
+    bool failed = false;
+    if (!filelist) {
+        const char* message = SDL_GetError();
+        text = new std::string(message && *message ? message : "no folder dialog is available");
+        failed = true;
+    } else if (filelist[0] && filelist[0][0] != '\0') {
+        text = new std::string(filelist[0]);
+    } else {
+        return; // cancelled
+    }
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.user.data1 = text;
+    event.user.data2 = failed ? reinterpret_cast<void*>(std::uintptr_t{1}) : nullptr;
+    if (!SDL_PushEvent(&event))
+        delete text;
+}
+
+void Host::pickFolder(const std::string& startFolder) {
+    SDL_ShowOpenFolderDialog(onFolderChosen, reinterpret_cast<void*>(static_cast<std::uintptr_t>(folderEvent)),
+                             window, startFolder.empty() ? nullptr : startFolder.c_str(), false);
+}
+
+void Host::copyToClipboard(const std::string& text) {
+    if (!SDL_SetClipboardText(text.c_str()))
+        SDL_Log("Clipboard: %s", SDL_GetError());
+}
+
+void Host::requestQuit() {
+    quit = true;
+}
+
+bool Host::openUrl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()))
+        return true;
+    SDL_Log("Couldn't open %s: %s", url.c_str(), SDL_GetError());
+    return false;
+}
+
+bool Host::addLiveRedraw(std::function<void()> redraw) {
+    liveRedraw = std::move(redraw);
+    if (SDL_AddEventWatch(onEventWatch, this))
+        return true;
+    liveRedraw = nullptr;
+    return false;
+}
+
+// Called where SDL queues events; during a live resize that is inside the window system's
+// resize loop, where the frame loop cannot run.
+bool Host::onEventWatch(void* userdata, SDL_Event* event) {
+    auto* host = static_cast<Host*>(userdata);
+    if (event->type == SDL_EVENT_WINDOW_EXPOSED && event->window.data1 == 1 && host->liveRedraw &&
+        !host->inFrame)
+        host->liveRedraw();
+    return true;
+}
+
+} // namespace zarnith
