@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarnith::launch {
+
+// Starts arguments[0] (looked up in PATH) with the given arguments, never through a shell.
+// Waits 300 ms and polls the child once: true if it is still running or already exited with
+// status 0. A child that keeps running is not waited for again.
+bool spawn(const std::vector<std::string>& arguments);
+
+// Starts the Modrinth App with the file, trying the native commands and then Flatpak.
+// True when one of them started.
+bool openInModrinthApp(const std::string& file);
+
+// Whether the Minecraft Launcher is running. There is no Minecraft Launcher for Linux that
+// rewrites its profile list behind our back, so this always reports false here.
+bool minecraftLauncherRunning();
+
+} // namespace zarnith::launch
