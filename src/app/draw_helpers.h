@@ -1,0 +1,50 @@
+#pragma once
+
+// Drawing helpers shared by the installer's screens.
+
+#include "install/launchers.h"
+#include "ui/icons.h"
+#include "ui/text.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string_view>
+
+namespace zarnith {
+
+struct Assets;
+
+// A headline in the Pixelify faces: drawn only at whole multiples of 11 pixels so the
+// pixel font stays crisp, with a kEmber shadow `shadow` pixels away.
+struct PixelTitle {
+    ui::TextStyle style;
+    float shadow = 1.0f;
+    int multiple = 1; // the k of size = 11 × k
+};
+
+// The title style for a design size (44, 33 or 22) at the frame's scale, in kBone.
+PixelTitle pixelTitle(const ui::Ui& ui, float designSize);
+
+// Draws one title line with its shadow.
+void drawTitleLine(const ui::Ui& ui, const PixelTitle& title, ImVec2 pos, float lineHeight,
+                   std::string_view text);
+
+// Pixel size of a 12-cell icon meant to be about `designSize` units wide; at least 1.
+float iconPixel(const ui::Ui& ui, float designSize);
+
+// The "CONCEPT ART" tag in the top-right corner of a picture.
+void drawArtTag(const ui::Ui& ui, const ImRect& art);
+
+// "ZARNITH", a copper square and the upper-cased text on one line px(21) high.
+void drawEyebrow(const ui::Ui& ui, ImVec2 pos, std::string_view text);
+
+// A small label over a large value shortened in the middle to maxWidth; returns its height.
+float drawField(const ui::Ui& ui, ImVec2 pos, float maxWidth, std::string_view label,
+                std::string_view value);
+
+// The launcher's mark in a bevelled tile; a two-letter code or a folder icon without one.
+void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destination,
+                      const ImRect& tile);
+
+} // namespace zarnith
