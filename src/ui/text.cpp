@@ -161,6 +161,13 @@ std::string ellipsizeMiddle(const TextStyle& style, std::string_view text, float
     const size_t n = text.size();
     size_t head = n / 2;
     size_t tail = n - head;
+    // Both cuts start on character boundaries too, not only after the first shortening.
+    while (head > 0 && isContinuationByte(text[head]))
+        --head;
+    while (tail > 0 && isContinuationByte(text[n - tail]))
+        --tail;
+    if (head + tail == 0)
+        return std::string(kEllipsis);
     for (;;) {
         std::string candidate;
         candidate.reserve(head + kEllipsis.size() + tail);

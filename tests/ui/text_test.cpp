@@ -1,0 +1,207 @@
+#include "toolkit_fixture.h"
+
+#include "ui/palette.h"
+#include "ui/text.h"
+
+#include <gmock/gmock.h>
+
+#include <cfloat>
+#include <string>
+
+namespace zarnith::ui::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// Text is measured inside a frame, where the atlas bakes glyphs on demand.
+class TextTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        beginFrame();
+    }
+
+    TextStyle style(float tracking = 0.0f) const { return TextStyle{&fonts.regular, 14.0f, tracking, kBone}; }
+};
+
+bool isValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST_F(TextTest, WidthOfEmptyTextIsZeroWithAndWithoutTracking) {
+    EXPECT_EQ(textWidth(style(), ""), 0.0f);
+    EXPECT_EQ(textWidth(style(0.08f), ""), 0.0f);
+}
+
+TEST_F(TextTest, UntrackedWidthIsDearImGuisMeasureAtTheGlyphHeight) {
+    const TextStyle s = style();
+    const float expected = fonts.regular.font->CalcTextSizeA(1.362f * 14.0f, FLT_MAX, 0.0f, "Install").x;
+    EXPECT_FLOAT_EQ(textWidth(s, "Install"), expected);
+    // The face scale matters: the same text in a bigger nominal size is wider.
+    EXPECT_GT(textWidth(TextStyle{&fonts.regular, 28.0f, 0.0f, 0}, "Install"), 1.9f * expected);
+}
+
+TEST_F(TextTest, TrackingAddsSpaceBetweenCodePointsButNotAfterTheLast) {
+    const TextStyle s{&fonts.bold, 12.0f, 0.08f, kBone};
+    ImFontBaked* baked = fonts.bold.font->GetFontBaked(1.362f * 12.0f, -1.0f);
+    const float advances = baked->GetCharAdvance('A') + baked->GetCharAdvance('B') + baked->GetCharAdvance('C');
+    EXPECT_FLOAT_EQ(textWidth(s, "ABC"), advances + 2.0f * 0.96f);
+
+    // Spacing counts characters, not bytes: "é" is two bytes but one character.
+    const float accent = baked->GetCharAdvance(0xE9);
+    EXPECT_FLOAT_EQ(textWidth(s, "\xC3\xA9"), accent);
+    EXPECT_FLOAT_EQ(textWidth(s, "A\xC3\xA9"), baked->GetCharAdvance('A') + accent + 0.96f);
+}
+
+TEST_F(TextTest, TrackedTextIsDrawnCharacterByCharacterOnWholePixels) {
+    const TextStyle s{&fonts.bold, 13.0f, 0.07f, kCopperLight};
+    const Mark before = mark();
+    drawText(ui.drawList, s, ImVec2(10.3f, 20.0f), 30.0f, "WWWW");
+    const std::vector<Quad> glyphs = glyphsSince(before);
+    ASSERT_EQ(glyphs.size(), 4u);
+    ImFontBaked* baked = fonts.bold.font->GetFontBaked(1.362f * 13.0f, -1.0f);
+    const float step = baked->GetCharAdvance('W') + 0.07f * 13.0f;
+    // Every glyph sits at the same offset from its own rounded pen position.
+    const float offset = glyphs[0].rect.Min.x - 10.0f;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        EXPECT_FLOAT_EQ(glyphs[i].rect.Min.x - offset, std::round(10.0f + step * static_cast<float>(i))) << i;
+        EXPECT_EQ(glyphs[i].color, kCopperLight);
+    }
+}
+
+TEST_F(TextTest, TextIsCentredInItsLineBoxOnAWholePixel) {
+    const TextStyle s{&fonts.regular, 15.0f, 0.0f, kBone};
+    Mark before = mark();
+    drawText(ui.drawList, s, ImVec2(0, 0), 40.0f, "H");
+    const float top = glyphsSince(before).at(0).rect.Min.y;
+    before = mark();
+    drawText(ui.drawList, s, ImVec2(0.4f, 100.0f), 60.0f, "H");
+    const Quad moved = glyphsSince(before).at(0);
+    // 10 more pixels of line box move the glyph by 10 / 2, after rounding (100 + 22.5 - 20.43…).
+    const float glyph = 1.362f * 15.0f;
+    EXPECT_FLOAT_EQ(moved.rect.Min.y - top,
+                    std::round(100.0f + (60.0f - glyph) * 0.5f) - std::round((40.0f - glyph) * 0.5f));
+}
+
+TEST_F(TextTest, ShadowIsDrawnFirstAtTheOffsetInTheShadowColour) {
+    const TextStyle s{&fonts.extraBold, 20.0f, 0.0f, kBone};
+    const Mark before = mark();
+    drawTextShadowed(ui.drawList, s, ImVec2(50, 50), 30.0f, "Z", kEmber, 3.0f);
+    const std::vector<Quad> glyphs = glyphsSince(before);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].color, kEmber);
+    EXPECT_EQ(glyphs[1].color, kBone);
+    EXPECT_FLOAT_EQ(glyphs[0].rect.Min.x - glyphs[1].rect.Min.x, 3.0f);
+    EXPECT_FLOAT_EQ(glyphs[0].rect.Min.y - glyphs[1].rect.Min.y, 3.0f);
+}
+
+TEST_F(TextTest, WrapsAtNewlinesIntoParagraphs) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"one", {"one"}},
+        {"one\n", {"one", ""}},
+        {"one\n\ntwo", {"one", "", "two"}},
+        {"\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string_view> lines = wrapText(style(), c.text, 1000.0f);
+        EXPECT_THAT(lines, ElementsAreArray(c.lines.begin(), c.lines.end())) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(TextTest, WrapsGreedilyAtSpaces) {
+    const TextStyle s = style();
+    const float upToThree = textWidth(s, "one two three");
+    EXPECT_THAT(wrapText(s, "one two three four", upToThree), ElementsAre("one two three", "four"));
+    EXPECT_THAT(wrapText(s, "one two three four", upToThree - 1.0f), ElementsAre("one two", "three four"));
+    // A width of 0 still takes one word per line.
+    EXPECT_THAT(wrapText(s, "ab cd", 0.0f), ElementsAre("ab", "cd"));
+    // A word wider than the line stands alone and is not broken.
+    EXPECT_THAT(wrapText(s, "a incomprehensibilities b", textWidth(s, "a b")),
+                ElementsAre("a", "incomprehensibilities", "b"));
+    // A space that ends a paragraph makes no extra line.
+    EXPECT_THAT(wrapText(s, "one two ", textWidth(s, "one two")), ElementsAre("one two"));
+}
+
+TEST_F(TextTest, WrappedLinesAreViewsIntoTheCallersText) {
+    const std::string text = "alpha beta gamma\ndelta";
+    for (std::string_view line : wrapText(style(), text, textWidth(style(), "alpha beta"))) {
+        EXPECT_GE(line.data(), text.data());
+        EXPECT_LE(line.data() + line.size(), text.data() + text.size());
+    }
+}
+
+TEST_F(TextTest, DrawWrappedStacksLinesOneLineHeightApart) {
+    const TextStyle s = style();
+    const Mark before = mark();
+    const float height = drawWrapped(ui.drawList, s, ImVec2(20.2f, 30.0f), 1000.0f, 21.0f, "H\nH\n\nH");
+    EXPECT_FLOAT_EQ(height, 4 * 21.0f);
+    const std::vector<Quad> glyphs = glyphsSince(before);
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_FLOAT_EQ(glyphs[1].rect.Min.y - glyphs[0].rect.Min.y, 21.0f);
+    EXPECT_FLOAT_EQ(glyphs[2].rect.Min.y - glyphs[0].rect.Min.y, 3 * 21.0f);
+    EXPECT_FLOAT_EQ(glyphs[0].rect.Min.x, glyphs[2].rect.Min.x);
+}
+
+TEST_F(TextTest, EllipsizeLeavesFittingTextAlone) {
+    EXPECT_EQ(ellipsizeMiddle(style(), "/home/player", 1000.0f), "/home/player");
+}
+
+TEST_F(TextTest, EllipsizeCutsTheHeadFirstOnATie) {
+    const TextStyle s = style();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    // Halves of five wide and five narrow letters: 5 + 5 (wider than the text itself), then 4 + 5,
+    // 4 + 4, 3 + 4. Each row's width admits that candidate and none before it.
+    const std::string expected[] = {
+        "mmmm" + ellipsis + "iiiii",
+        "mmmm" + ellipsis + "iiii",
+        "mmm" + ellipsis + "iiii",
+    };
+    for (const std::string& e : expected)
+        EXPECT_EQ(ellipsizeMiddle(s, "mmmmmiiiii", textWidth(s, e)), e);
+}
+
+TEST_F(TextTest, EllipsizeGivesOnlyTheEllipsisWhenNothingFits) {
+    EXPECT_EQ(ellipsizeMiddle(style(), "abcdefghij", 0.0f), "\xE2\x80\xA6");
+    EXPECT_EQ(ellipsizeMiddle(style(), "\xC3\xA9", 0.0f), "\xE2\x80\xA6");
+}
+
+TEST_F(TextTest, EllipsizeNeverSplitsACharacterAndFitsWhenItCan) {
+    const TextStyle s = style();
+    const float ellipsis = textWidth(s, "\xE2\x80\xA6");
+    const std::string texts[] = {
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",                 // five two-byte characters
+        "/home/\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC/.minecraft",    // three-byte characters
+        "a\xF0\x9F\x98\x80" "b\xF0\x9F\x98\x80" "c\xF0\x9F\x98\x80", // four-byte characters
+    };
+    for (const std::string& text : texts) {
+        const float full = textWidth(s, text);
+        for (float width = 0.0f; width <= full + 1.0f; width += 1.0f) {
+            const std::string result = ellipsizeMiddle(s, text, width);
+            EXPECT_TRUE(isValidUtf8(result)) << text << " at " << width;
+            if (width >= ellipsis) {
+                EXPECT_LE(textWidth(s, result), width) << text << " at " << width;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zarnith::ui::testing
