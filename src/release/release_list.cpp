@@ -169,7 +169,11 @@ std::int64_t publishedTime(const ReleaseFile& release) { return parseIsoTime(rel
 std::optional<std::vector<ReleaseFile>> parseManifest(std::string_view text, const ManifestSource& source,
                                                       std::int64_t now, std::string& error)
 {
-    const Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    // The JSON library takes a NUL byte for the end of the input and would accept
+    // whatever follows it; a raw NUL is never valid JSON.
+    const bool hasNul = text.find('\0') != std::string_view::npos;
+    const Json document = hasNul ? Json(Json::value_t::discarded)
+                                 : Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
     if (document.is_discarded() || !document.is_object()) {
         error = "the release list is not valid JSON";
         return std::nullopt;
