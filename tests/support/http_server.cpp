@@ -78,6 +78,10 @@ bool readRequest(int fd, HttpRequest& request)
         if (got <= 0)
             return false;
         head.append(chunk, std::size_t(got));
+        // Not HTTP (a TLS handshake after a redirect to https, say): hang up at once
+        // rather than wait for a blank line that never comes.
+        if (head[0] < 'A' || head[0] > 'Z')
+            return false;
     }
     head.resize(head.find("\r\n\r\n"));
 
