@@ -1,10 +1,9 @@
 #include "release/release_list.h"
 
 #include "main/deployment.h"
+#include "release/json_document.h"
 #include "release/urls.h"
 #include "release/versions.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -169,11 +168,7 @@ std::int64_t publishedTime(const ReleaseFile& release) { return parseIsoTime(rel
 std::optional<std::vector<ReleaseFile>> parseManifest(std::string_view text, const ManifestSource& source,
                                                       std::int64_t now, std::string& error)
 {
-    // The JSON library takes a NUL byte for the end of the input and would accept
-    // whatever follows it; a raw NUL is never valid JSON.
-    const bool hasNul = text.find('\0') != std::string_view::npos;
-    const Json document = hasNul ? Json(Json::value_t::discarded)
-                                 : Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    const Json document = parseJsonDocument(text);
     if (document.is_discarded() || !document.is_object()) {
         error = "the release list is not valid JSON";
         return std::nullopt;

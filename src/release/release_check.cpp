@@ -1,0 +1,137 @@
+#include "release/release_check.h"
+
+#include "net/http.h"
+#include "release/json_document.h"
+#include "release/urls.h"
+
+#include <chrono>
+#include <exception>
+
+namespace zarnith {
+
+namespace {
+
+constexpr std::uint64_t kMaxListBytes = 1048576; // 1 MiB for either list
+
+std::int64_t secondsSinceEpoch()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+ReleaseCheck::ReleaseCheck(ManifestSource source, std::string updateListUrl)
+    : source(std::move(source)), updateListUrl(std::move(updateListUrl))
+{
+    thread = std::thread([this] { run(); });
+}
+
+ReleaseCheck::~ReleaseCheck()
+{
+    stop = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+ReleaseCheck::Result ReleaseCheck::result() const
+{
+    std::lock_guard lock(mutex);
+    return {state, release, error, updateVersion, updateUrl};
+}
+
+void ReleaseCheck::run()
+{
+    // An exception must not escape the thread (it would end the process); the
+    // only one expected here is running out of memory.
+    try {
+        net::Options options;
+        options.maxBytes = kMaxListBytes;
+        options.cancelled = [this] { return stop.load(); };
+
+        State outcome = State::Failed;
+        std::optional<ReleaseFile> picked;
+        std::string message;
+
+        std::string text;
+        net::Response response = net::getText(source.url, text, options);
+        if (!response.ok) {
+            message = response.error;
+        } else if (auto releases = parseManifest(text, source, secondsSinceEpoch(), message)) {
+            picked = pickLatest(*releases, source.profileId);
+            if (picked)
+                outcome = State::Ready;
+            else
+                message = "no version of ZARNITH is available right now";
+        }
+
+        {
+            std::lock_guard lock(mutex);
+            state = outcome;
+            release = std::move(picked);
+            error = outcome == State::Ready ? std::string() : std::move(message);
+            updateVersion.clear();
+            updateUrl.clear();
+        }
+
+        if (updateListUrl.empty() || stop)
+            return;
+        std::string updateText;
+        if (!net::getText(updateListUrl, updateText, options).ok)
+            return;
+        std::string ignored;
+        std::optional<InstallerRelease> installer = parseInstallerRelease(updateText, ignored, source.trustedHost);
+        if (!installer)
+            return;
+        std::lock_guard lock(mutex);
+        updateVersion = std::move(installer->version);
+        updateUrl = std::move(installer->linuxUrl);
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex);
+        if (state == State::Checking) {
+            state = State::Failed;
+            error = std::string("the release check stopped: ") + e.what();
+        }
+    }
+}
+
+std::optional<InstallerRelease> parseInstallerRelease(std::string_view text, std::string& error,
+                                                      std::string_view trustedHost)
+{
+    const nlohmann::json document = parseJsonDocument(text);
+    if (document.is_discarded() || !document.is_object()) {
+        error = "not valid JSON";
+        return std::nullopt;
+    }
+
+    auto version = document.find("version");
+    if (version == document.end() || !version->is_string()) {
+        error = "no version";
+        return std::nullopt;
+    }
+    InstallerRelease installer;
+    installer.version = version->get<std::string>();
+    if (installer.version.empty() || installer.version.front() < '0' || installer.version.front() > '9') {
+        error = "no version";
+        return std::nullopt;
+    }
+
+    auto files = document.find("files");
+    if (files == document.end() || !files->is_object())
+        return installer;
+    auto trustedUrl = [&](const char* platform) -> std::string {
+        auto entry = files->find(platform);
+        if (entry == files->end() || !entry->is_object())
+            return {};
+        auto url = entry->find("url");
+        if (url == entry->end() || !url->is_string())
+            return {};
+        const std::string& text = url->get_ref<const std::string&>();
+        return isTrustedUrl(text, {trustedHost}, false) ? text : std::string();
+    };
+    installer.windowsUrl = trustedUrl("windows");
+    installer.linuxUrl = trustedUrl("linux");
+    return installer;
+}
+
+} // namespace zarnith

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "main/deployment.h"
+#include "release/release_list.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace zarnith {
+
+// Fetches the release list (and then the installer update list) on a worker
+// thread and publishes the outcome for polling. Destroying it cancels the
+// transfer in progress and joins the worker.
+class ReleaseCheck {
+public:
+    enum class State : int { Checking, Ready, Failed };
+
+    struct Result {
+        State state = State::Checking;
+        std::optional<ReleaseFile> release;
+        std::string error;
+        std::string updateVersion;
+        std::string updateUrl;
+    };
+
+    ReleaseCheck(ManifestSource source, std::string updateListUrl);
+    ~ReleaseCheck();
+    ReleaseCheck(const ReleaseCheck&) = delete;
+    ReleaseCheck& operator=(const ReleaseCheck&) = delete;
+    ReleaseCheck(ReleaseCheck&&) = delete;
+    ReleaseCheck& operator=(ReleaseCheck&&) = delete;
+
+    Result result() const;
+
+private:
+    void run();
+
+    ManifestSource source;
+    std::string updateListUrl;
+    std::atomic<bool> stop{false};
+    mutable std::mutex mutex;
+    State state = State::Checking;
+    std::optional<ReleaseFile> release;
+    std::string error;
+    std::string updateVersion;
+    std::string updateUrl;
+    std::thread thread; // last, so it starts after everything it uses exists
+};
+
+// The installer update list: the newest installer's version and its trusted download URLs.
+struct InstallerRelease {
+    std::string version;
+    std::string windowsUrl;
+    std::string linuxUrl;
+};
+
+// Parses the installer update list. A platform URL is kept only when it is
+// https on trustedHost (the same download host the release list trusts).
+std::optional<InstallerRelease> parseInstallerRelease(std::string_view text, std::string& error,
+                                                      std::string_view trustedHost = kDownloadHost);
+
+} // namespace zarnith

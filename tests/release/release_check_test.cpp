@@ -1,0 +1,290 @@
+#include "release/release_check.h"
+
+#include "support/http_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace zarnith {
+namespace {
+
+using test::HttpReply;
+using test::HttpServer;
+using test::ServedRelease;
+
+constexpr const char* kHost = "downloads.example.dev";
+
+ManifestSource sourceFor(const std::string& url) { return {url, "zarnith-default", kHost, true}; }
+
+// Polls until pred holds for the published result; the deadline is only a guard against a hang.
+template <typename Pred>
+ReleaseCheck::Result waitFor(const ReleaseCheck& check, Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    ReleaseCheck::Result result = check.result();
+    while (!pred(result) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        result = check.result();
+    }
+    return result;
+}
+
+ReleaseCheck::Result waitForOutcome(const ReleaseCheck& check)
+{
+    return waitFor(check, [](const ReleaseCheck::Result& r) { return r.state != ReleaseCheck::State::Checking; });
+}
+
+std::string updateList(const std::string& version, const std::string& linuxUrl)
+{
+    return nlohmann::json{{"version", version},
+                          {"files",
+                           {{"windows", {{"url", std::string("https://") + kHost + "/installer/setup.exe"}}},
+                            {"linux", {{"url", linuxUrl}}}}}}
+        .dump();
+}
+
+TEST(ReleaseCheck, PublishesTheLatestReleaseThenTheInstallerUpdate)
+{
+    HttpServer server;
+    ServedRelease older;
+    older.version = "1.0.2";
+    older.sequence = 1;
+    ServedRelease newer;
+    newer.version = "1.0.3";
+    newer.sequence = 2;
+    newer.fileName = "zarnith-1.0.3.jar";
+    ServedRelease beta;
+    beta.channel = "beta";
+    beta.version = "2.0.0-beta.1";
+    beta.sequence = 9;
+    beta.fileName = "zarnith-2.0.0-beta.1.jar";
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {older, newer, beta});
+    const std::string linuxUrl = std::string("https://") + kHost + "/installer/zarnith-installer-9.9.9";
+    server.route("/installer/latest.json", HttpReply::json(updateList("9.9.9", linuxUrl)));
+
+    ReleaseCheck check(sourceFor(listUrl), server.url("/installer/latest.json"));
+    ReleaseCheck::Result result = waitFor(check, [](const ReleaseCheck::Result& r) { return !r.updateVersion.empty(); });
+    EXPECT_EQ(result.state, ReleaseCheck::State::Ready);
+    ASSERT_TRUE(result.release.has_value());
+    EXPECT_EQ(result.release->version, "1.0.3");
+    EXPECT_EQ(result.release->url, server.artifactUrl(newer));
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.updateVersion, "9.9.9");
+    EXPECT_EQ(result.updateUrl, linuxUrl);
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
+    EXPECT_EQ(server.hits("/installer/latest.json"), 1);
+}
+
+TEST(ReleaseCheck, UntrustedInstallerUrlLeavesOnlyTheVersion)
+{
+    HttpServer server;
+    const std::string listUrl = server.serveReleaseList("/list.json", {ServedRelease{}});
+    const std::string cases[] = {
+        std::string("http://") + kHost + "/installer/x", // plain http
+        "https://evil.example/installer/x",              // another host
+        server.url("/installer/x"),                      // the list's own loopback origin is not enough
+    };
+    for (const std::string& url : cases) {
+        SCOPED_TRACE(url);
+        server.route("/update.json", HttpReply::json(updateList("2.0.0", url)));
+        ReleaseCheck check(sourceFor(listUrl), server.url("/update.json"));
+        ReleaseCheck::Result result =
+            waitFor(check, [](const ReleaseCheck::Result& r) { return !r.updateVersion.empty(); });
+        EXPECT_EQ(result.state, ReleaseCheck::State::Ready);
+        EXPECT_EQ(result.updateVersion, "2.0.0");
+        EXPECT_EQ(result.updateUrl, "");
+    }
+}
+
+TEST(ReleaseCheck, WithoutAnUpdateListOnlyTheReleaseListIsFetched)
+{
+    HttpServer server;
+    const std::string listUrl = server.serveReleaseList("/list.json", {ServedRelease{}});
+    {
+        ReleaseCheck check(sourceFor(listUrl), "");
+        EXPECT_EQ(waitForOutcome(check).state, ReleaseCheck::State::Ready);
+    } // joined: the worker has ended
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().path, "/list.json");
+}
+
+TEST(ReleaseCheck, FailuresCarryTheirMessage)
+{
+    HttpServer server;
+    ServedRelease expiredEntry;
+    nlohmann::json expired = server.releaseList({expiredEntry});
+    expired["downloads"][0]["expiresAt"] = "2001-01-01T00:00:00Z";
+    nlohmann::json future = expired;
+    future["downloads"][0]["expiresAt"] = "2999-01-01T00:00:00Z";
+    nlohmann::json foreign = server.releaseList({ServedRelease{}});
+    foreign["downloads"][0]["url"] = "https://evil.example/zarnith.jar";
+    nlohmann::json otherProfile = server.releaseList({ServedRelease{}});
+    otherProfile["downloads"][0]["profileId"] = "someone-else";
+
+    HttpReply notFound = HttpReply::text("not here");
+    notFound.status = 404;
+
+    struct Case {
+        const char* name;
+        HttpReply reply;
+        std::optional<std::string> error; // no value: Ready
+    };
+    const Case cases[] = {
+        {"not found", notFound, "127.0.0.1 answered with HTTP 404"},
+        {"not JSON", HttpReply::json("<html>"), "the release list is not valid JSON"},
+        {"unknown format", HttpReply::json(R"({"schemaVersion": 2, "downloads": []})"),
+         "the release list uses a format this installer does not know (schemaVersion)"},
+        {"no downloads", HttpReply::json(R"({"schemaVersion": 1})"), "the release list has no downloads"},
+        {"empty list", HttpReply::json(R"({"schemaVersion": 1, "downloads": []})"),
+         "no version of ZARNITH is available right now"},
+        {"every entry dropped", HttpReply::json(foreign.dump()), "no version of ZARNITH is available right now"},
+        {"other profile only", HttpReply::json(otherProfile.dump()), "no version of ZARNITH is available right now"},
+        {"expired by the clock", HttpReply::json(expired.dump()), "no version of ZARNITH is available right now"},
+        {"expires in the future", HttpReply::json(future.dump()), std::nullopt},
+        {"larger than 1 MiB", HttpReply::json(R"({"schemaVersion": 1, "downloads": [], "pad": ")" +
+                                              std::string(1048576, 'x') + "\"}"),
+         "the server sent more data than expected"},
+        {"deeply nested", HttpReply::json(std::string(400000, '[') + std::string(400000, ']')),
+         "the release list is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/list.json", c.reply);
+        ReleaseCheck check(sourceFor(server.url("/list.json")), server.url("/update.json"));
+        ReleaseCheck::Result result = waitForOutcome(check);
+        if (c.error) {
+            EXPECT_EQ(result.state, ReleaseCheck::State::Failed);
+            EXPECT_FALSE(result.release.has_value());
+            EXPECT_EQ(result.error, *c.error);
+        } else {
+            EXPECT_EQ(result.state, ReleaseCheck::State::Ready);
+            EXPECT_TRUE(result.release.has_value());
+            EXPECT_EQ(result.error, "");
+        }
+    }
+}
+
+TEST(ReleaseCheck, ReportsCheckingUntilTheWorkerPublishes)
+{
+    HttpServer server;
+    server.route("/list.json", HttpReply::stall(server.releaseList({ServedRelease{}}).dump(), 10));
+    auto check = std::make_unique<ReleaseCheck>(sourceFor(server.url("/list.json")), server.url("/update.json"));
+    ASSERT_TRUE(server.waitForStalls(1));
+
+    ReleaseCheck::Result result = check->result();
+    EXPECT_EQ(result.state, ReleaseCheck::State::Checking);
+    EXPECT_FALSE(result.release.has_value());
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.updateVersion, "");
+    EXPECT_EQ(result.updateUrl, "");
+
+    server.releaseStalls();
+    EXPECT_EQ(waitForOutcome(*check).state, ReleaseCheck::State::Ready);
+}
+
+TEST(ReleaseCheck, DestroyingDuringAStalledListDownloadStopsWithoutTheUpdateDownload)
+{
+    HttpServer server;
+    server.route("/list.json", HttpReply::stall(server.releaseList({ServedRelease{}}).dump(), 10));
+    server.route("/update.json", HttpReply::json(updateList("9.9.9", "")));
+
+    auto check = std::make_unique<ReleaseCheck>(sourceFor(server.url("/list.json")), server.url("/update.json"));
+    ASSERT_TRUE(server.waitForStalls(1));
+    // The stall is never released: only the stop flag can end the transfer.
+    check.reset();
+    EXPECT_EQ(server.hits("/list.json"), 1);
+    EXPECT_EQ(server.hits("/update.json"), 0);
+}
+
+TEST(ReleaseCheck, DestroyingDuringAStalledUpdateDownloadReturns)
+{
+    HttpServer server;
+    const std::string listUrl = server.serveReleaseList("/list.json", {ServedRelease{}});
+    server.route("/update.json", HttpReply::stall(updateList("9.9.9", ""), 5));
+
+    auto check = std::make_unique<ReleaseCheck>(sourceFor(listUrl), server.url("/update.json"));
+    ASSERT_TRUE(server.waitForStalls(1));
+    ReleaseCheck::Result result = check->result();
+    EXPECT_EQ(result.state, ReleaseCheck::State::Ready); // published before the update step began
+    EXPECT_EQ(result.updateVersion, "");
+    check.reset();
+    EXPECT_EQ(server.hits("/update.json"), 1);
+}
+
+TEST(ParseInstallerRelease, ReadsVersionAndTrustedUrls)
+{
+    std::string error = "untouched";
+    auto installer = parseInstallerRelease(
+        R"({"version": "1.4.0", "notes": "x",
+            "files": {"windows": {"url": "https://downloads.example.dev/w.exe"},
+                      "linux": {"url": "https://DOWNLOADS.example.dev:8443/l"},
+                      "mac": {"url": "https://downloads.example.dev/m"}}})",
+        error, kHost);
+    ASSERT_TRUE(installer.has_value());
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(installer->version, "1.4.0");
+    EXPECT_EQ(installer->windowsUrl, "https://downloads.example.dev/w.exe");
+    EXPECT_EQ(installer->linuxUrl, "https://DOWNLOADS.example.dev:8443/l");
+
+    // Without a host argument the deployment's download host is the trusted one.
+    const std::string deployed = std::string("https://") + kDownloadHost + "/l";
+    installer = parseInstallerRelease(R"({"version": "2", "files": {"linux": {"url": ")" + deployed + "\"}}}", error);
+    ASSERT_TRUE(installer.has_value());
+    EXPECT_EQ(installer->linuxUrl, deployed);
+}
+
+TEST(ParseInstallerRelease, UntrustedOrMalformedUrlsStayEmpty)
+{
+    const std::string cases[] = {
+        R"({"version": "1.0"})",
+        R"({"version": "1.0", "files": []})",
+        R"({"version": "1.0", "files": {"linux": "https://downloads.example.dev/l"}})",
+        R"({"version": "1.0", "files": {"linux": {"url": 5}}})",
+        R"({"version": "1.0", "files": {"linux": {"url": "http://downloads.example.dev/l"}}})",
+        R"({"version": "1.0", "files": {"linux": {"url": "https://cdn.downloads.example.dev/l"}}})",
+        R"({"version": "1.0", "files": {"linux": {"url": "https://x@downloads.example.dev/l"}}})",
+        R"({"version": "1.0", "files": {"linux": {"url": "http://127.0.0.1/l"}}})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string error;
+        auto installer = parseInstallerRelease(text, error, kHost);
+        ASSERT_TRUE(installer.has_value());
+        EXPECT_EQ(installer->version, "1.0");
+        EXPECT_EQ(installer->linuxUrl, "");
+        EXPECT_EQ(installer->windowsUrl, "");
+    }
+}
+
+TEST(ParseInstallerRelease, Failures)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"[]", "not valid JSON"},
+        {"{", "not valid JSON"},
+        {"", "not valid JSON"},
+        {"null", "not valid JSON"},
+        {R"({"version": "1.0"} x)", "not valid JSON"},
+        {std::string(R"({"version": "1.0"})") + '\0' + "x", "not valid JSON"},
+        {std::string(300000, '['), "not valid JSON"},
+        {"{\"version\": \"1.0\xff\"}", "not valid JSON"},
+        {R"({})", "no version"},
+        {R"({"version": ""})", "no version"},
+        {R"({"version": "latest"})", "no version"},
+        {R"({"version": "v1.0"})", "no version"},
+        {R"({"version": 1})", "no version"},
+        {R"({"version": null})", "no version"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        std::string error;
+        EXPECT_FALSE(parseInstallerRelease(text, error, kHost).has_value());
+        EXPECT_EQ(error, message);
+    }
+}
+
+} // namespace
+} // namespace zarnith
