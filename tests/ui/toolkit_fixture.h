@@ -15,7 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
+
+// Rectangles compare and print by their corners (global, where the test framework finds them).
+inline bool operator==(const ImRect& a, const ImRect& b) {
+    return a.Min.x == b.Min.x && a.Min.y == b.Min.y && a.Max.x == b.Max.x && a.Max.y == b.Max.y;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const ImRect& r) {
+    return out << "(" << r.Min.x << "," << r.Min.y << ")-(" << r.Max.x << "," << r.Max.y << ")";
+}
 
 namespace zarnith::ui::testing {
 
@@ -26,14 +36,6 @@ struct Quad {
     bool glyph = false;
     ImVec4 clip;
 };
-
-inline bool operator==(const ImRect& a, const ImRect& b) {
-    return a.Min.x == b.Min.x && a.Min.y == b.Min.y && a.Max.x == b.Max.x && a.Max.y == b.Max.y;
-}
-
-inline std::ostream& operator<<(std::ostream& out, const ImRect& r) {
-    return out << "(" << r.Min.x << "," << r.Min.y << ")-(" << r.Max.x << "," << r.Max.y << ")";
-}
 
 // Where a draw list stood before something was drawn.
 struct Mark {
