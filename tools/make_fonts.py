@@ -14,6 +14,7 @@ import os
 import sys
 
 from fontTools import subset
+from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 
 NOTO_DIR = "/usr/share/fonts/truetype/noto"
@@ -42,6 +43,36 @@ FONTS = [
 ]
 
 
+def add_minus_sign(font):
+    """Debian's Noto Sans has no U+2212; draw it as the horizontal bar of its plus sign."""
+    cmap = font.getBestCmap()
+    if 0x2212 in cmap or 0x2B not in cmap or "glyf" not in font:
+        return
+    glyf, hmtx = font["glyf"], font["hmtx"]
+    plus = cmap[0x2B]
+    contour = glyf[plus]
+    coords = contour.getCoordinates(glyf)[0]
+    ys = sorted(set(y for _, y in coords))
+    if len(ys) < 4:
+        return
+    bottom, top = ys[len(ys) // 2 - 1], ys[len(ys) // 2]  # the bar lies between the middle two
+    pen = TTGlyphPen(None)
+    pen.moveTo((contour.xMin, bottom))
+    pen.lineTo((contour.xMin, top))
+    pen.lineTo((contour.xMax, top))
+    pen.lineTo((contour.xMax, bottom))
+    pen.closePath()
+    name = "uni2212"
+    glyph = pen.glyph()
+    glyph.recalcBounds(glyf)
+    glyf[name] = glyph
+    hmtx[name] = (hmtx[plus][0], contour.xMin)
+    font.setGlyphOrder(font.getGlyphOrder() + [name])
+    for table in font["cmap"].tables:
+        if table.isUnicode():
+            table.cmap[0x2212] = name
+
+
 def build(source, target, unicodes):
     options = subset.Options()
     options.flavor = None          # plain TrueType, even from WOFF
@@ -55,6 +86,8 @@ def build(source, target, unicodes):
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=unicodes)
     subsetter.subset(font)
+    if 0x2212 in unicodes:
+        add_minus_sign(font)
     tmp = target + ".tmp"
     subset.save_font(font, tmp, options)
     os.replace(tmp, target)

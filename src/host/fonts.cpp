@@ -14,20 +14,21 @@ namespace zarnith {
 namespace {
 
 // Counts only regular files (symbolic links followed); any error counts as absent.
-void addIfPresent(std::vector<SystemFont>& fonts, const char* path) {
+void addIfPresent(std::vector<SystemFont>& fonts, const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
         fonts.push_back({path, 0});
 }
 
-bool firstPresent(std::vector<SystemFont>& fonts, std::initializer_list<const char*> paths) {
+// Takes the first path that counts and looks no further.
+void addFirstPresent(std::vector<SystemFont>& fonts, const std::string& root,
+                     std::initializer_list<const char*> paths) {
     for (const char* path : paths) {
         const std::size_t before = fonts.size();
-        addIfPresent(fonts, path);
+        addIfPresent(fonts, root + path);
         if (fonts.size() > before)
-            return true;
+            return;
     }
-    return false;
 }
 
 } // namespace
@@ -66,8 +67,12 @@ bool needsCjkFallback(std::string_view text) {
 }
 
 std::vector<SystemFont> fallbackFonts(bool wantCjk) {
+    return fallbackFontsUnder(std::string(), wantCjk);
+}
+
+std::vector<SystemFont> fallbackFontsUnder(const std::string& root, bool wantCjk) {
     std::vector<SystemFont> fonts;
-    firstPresent(fonts, {
+    addFirstPresent(fonts, root, {
                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                             "/usr/share/fonts/dejavu/DejaVuSans.ttf",
                             "/usr/share/fonts/TTF/DejaVuSans.ttf",
@@ -75,7 +80,7 @@ std::vector<SystemFont> fallbackFonts(bool wantCjk) {
                             "/usr/share/fonts/noto/NotoSans-Regular.ttf",
                         });
     if (wantCjk) {
-        firstPresent(fonts, {
+        addFirstPresent(fonts, root, {
                                 "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
                                 "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
                                 "/usr/share/fonts/google-noto-cjk/NotoSansCJK-Regular.ttc",

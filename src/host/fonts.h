@@ -37,5 +37,7 @@ bool needsCjkFallback(std::string_view text);
 // The system fonts to merge into the lighter Noto faces: one general font, then a CJK font
 // when `wantCjk`; at most two entries, only files that exist.
 std::vector<SystemFont> fallbackFonts(bool wantCjk);
+// The same search with every fixed path prefixed by `root` (a folder tree standing in for /).
+std::vector<SystemFont> fallbackFontsUnder(const std::string& root, bool wantCjk);
 
 } // namespace zarnith

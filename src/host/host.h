@@ -109,6 +109,11 @@ public:
     Texture marks[4][3];
     std::function<void()> liveRedraw;
 
+    // Handed to SDL. The folder-dialog callback may run on any thread: it only posts an event
+    // of type `folderEvent` (passed as the user data) and touches no Host state.
+    static void onFolderChosen(void* userdata, const char* const* filelist, int filter);
+    static bool onEventWatch(void* userdata, SDL_Event* event);
+
 private:
     Host() = default;
     bool addLiveRedraw(std::function<void()> redraw);
@@ -116,9 +121,6 @@ private:
     bool loadFonts(std::string& error);
     void loadPictures();
     void applyWindowScale(bool first);
-
-    static void onFolderChosen(void* userdata, const char* const* filelist, int filter);
-    static bool onEventWatch(void* userdata, SDL_Event* event);
 };
 
 // The 64 x 64 window icon painted from the rune, 4 x 4 pixels per cell, RGBA32; null if SDL
