@@ -88,8 +88,8 @@ def fill_below(img, line, colour_at):
             px[x, y] = colour_at(x, y, y - line[x])
 
 
-def monolith(draw, px, x0, base, width, height, lit):
-    """A standing stone with carved rune lines; `lit` makes the carving glow."""
+def monolith(draw, px, x0, base, width, height, lit, carved=True):
+    """A standing stone with a carved rune; `lit` makes the carving glow."""
     top = base - height
     draw.rectangle([x0, top + 3, x0 + width - 1, base], fill=STONE_LIGHT)
     draw.rectangle([x0 + 1, top + 1, x0 + width - 2, top + 2], fill=STONE_LIGHT)
@@ -98,6 +98,10 @@ def monolith(draw, px, x0, base, width, height, lit):
     draw.rectangle([x0 + width - 3, top + 3, x0 + width - 1, base], fill=STONE)  # shaded side
     for y in range(top + 6, base, 5):                                   # weathering
         draw.point((x0 + 2 + (y * 7) % (width - 5), y), fill=STONE)
+    if not carved:
+        for y in range(top + 6, base - 4, 6):  # worn notches
+            draw.point((x0 + width // 2, y), fill=STONE)
+        return
     # A zig-zag rune, the lightning the name comes from.
     cx = x0 + width // 2
     carve = [(cx - 3, top + 8), (cx + 3, top + 8), (cx - 3, top + 18), (cx + 3, top + 18),
@@ -138,6 +142,56 @@ def grass(draw, rng, line, colours, density):
             draw.line([(x, line[x]), (x, line[x] - h)], fill=rng.choice(colours))
 
 
+def clouds(draw, rng, count, y_range, x_range, colours):
+    """Long flat cloud bands, each a few stacked strokes."""
+    for _ in range(count):
+        y = rng.randint(*y_range)
+        x = rng.randint(*x_range)
+        length = rng.randint(30, 90)
+        for i, colour in enumerate(colours):
+            inset = i * rng.randint(3, 9)
+            draw.line([(x + inset, y + i), (x + length - inset, y + i)], fill=colour)
+
+
+def lightning(img, draw, rng, x, y, length, colour, core):
+    """A forking bolt of heat lightning inside a cloud bank."""
+    glow(img, x, y + length // 2, length * 0.9, COPPER_DARK, 0.6)
+    points = [(x, y)]
+    for _ in range(length // 4):
+        x += rng.choice([-2, -1, 1, 2])
+        y += rng.randint(2, 4)
+        points.append((x, y))
+    draw.line(points, fill=colour, width=2)
+    draw.line(points, fill=core, width=1)
+    fork = points[len(points) // 2]
+    end = (fork[0] + rng.choice([-9, 9]), fork[1] + 7)
+    draw.line([fork, end], fill=colour)
+
+
+def arch(draw, x, base, height, width):
+    """A broken gateway on the ridge."""
+    draw.rectangle([x, base - height, x + 3, base], fill=STONE)
+    draw.rectangle([x + width - 3, base - height + 5, x + width, base], fill=STONE)
+    draw.rectangle([x - 1, base - height - 3, x + width - 6, base - height], fill=STONE)
+    draw.point((x + width - 7, base - height - 4), fill=STONE)
+    draw.line([(x, base - height), (x, base)], fill=STONE_LIGHT)
+
+
+def pine(draw, x, base, height, dark, light):
+    draw.line([(x, base), (x, base - 2)], fill=EMBER)
+    for i in range(height // 2):
+        y = base - 2 - i * 2
+        half = max(0, (height // 2 - i) // 2)
+        draw.line([(x - half, y), (x + half, y)], fill=dark)
+        draw.point((x - half, y), fill=light)
+
+
+def rock(draw, x, base, w, h, face, edge):
+    draw.rectangle([x + 1, base - h, x + w - 2, base - h], fill=edge)
+    draw.rectangle([x, base - h + 1, x + w - 1, base], fill=face)
+    draw.line([(x, base - h + 1), (x, base)], fill=edge)
+
+
 def home_scene():
     """Night over the old stones: the world remembers."""
     rng = random.Random(1917)
@@ -158,17 +212,25 @@ def home_scene():
     draw.ellipse([mx - mr + 3, my - mr - 2, mx + mr + 3, my + mr - 2], fill=BONE)
     for cx, cy, r in ((mx - 4, my + 3, 2), (mx + 3, my - 3, 1), (mx + 1, my + 6, 1)):
         draw.ellipse([cx - r, cy - r, cx + r, cy + r], fill=MIST)
+    # A cloud bank far away, lit from inside by summer lightning.
+    lightning(img, draw, rng, 92, 44, 34, COPPER, BONE)
+    lightning(img, draw, rng, 140, 50, 20, COPPER_DARK, COPPER_LIGHT)
+    clouds(draw, rng, 9, (52, 74), (20, 200), [(0x2A, 0x24, 0x2C), (0x22, 0x1E, 0x26), (0x1A, 0x18, 0x20)])
+    clouds(draw, rng, 4, (56, 68), (70, 130), [(0x4A, 0x32, 0x2C), (0x35, 0x26, 0x26)])
     # Three ridges, far to near.
     far = ridge(rng, w, 86, 16, 0.55)
     fill_below(img, far, lambda x, y, d: dithered([STONE_LIGHT, STONE], d / 18, x, y))
+    arch(draw, 276, far[280] + 4, 16, 16)
     mid = ridge(rng, w, 104, 12, 0.5)
     fill_below(img, mid, lambda x, y, d: STONE if d > 1 else STONE_EDGE)
+    for x in (40, 47, 61, 300, 309):
+        pine(draw, x, mid[x] + 2, rng.randint(8, 12), CHARCOAL, STONE)
     near = [int(124 + 6 * math.sin(x / 37.0) + 3 * math.sin(x / 11.0 + 1)) for x in range(w)]
     fill_below(img, near, lambda x, y, d: dithered([CHARCOAL, NIGHT], d / 30, x, y))
     # The stone circle, right of centre where the screens look.
     base = near[210]
-    for x0, height, lit in ((178, 26, False), (236, 30, False), (252, 20, False)):
-        monolith(draw, px, x0, near[x0] + 2, 9, height, lit)
+    for x0, height in ((178, 26), (236, 30), (252, 20), (163, 14)):
+        monolith(draw, px, x0, near[x0] + 2, 9, height, False, carved=False)
     glow(img, 214, base - 24, 46, COPPER, 0.75)
     monolith(draw, px, 205, base + 2, 15, 46, True)
     # A path of worn slabs to the great stone.
@@ -178,6 +240,18 @@ def home_scene():
         draw.point((x, y), fill=STONE_LIGHT)
     figure(draw, 196, near[196] + 3, STONE_EDGE)
     grass(draw, rng, near, [STONE, EMBER, (0x2E, 0x30, 0x24)], 0.35)
+    # Tall grass along the bottom edge.
+    bottom = [h - 3 - int(2 * math.sin(x / 9.0)) for x in range(w)]
+    grass(draw, rng, [b for b in bottom], [STONE, (0x2E, 0x30, 0x24), EMBER], 0.6)
+    # Rocks framing the foreground.
+    for x, wid, hgt in ((6, 14, 7), (18, 8, 4), (292, 18, 9), (308, 10, 5)):
+        rock(draw, x, h - 4, wid, hgt, STONE, STONE_LIGHT)
+    # Fireflies over the grass.
+    for _ in range(26):
+        x, y = rng.randrange(100, w), rng.randrange(118, h - 6)
+        px[x, y] = COPPER_LIGHT
+        if rng.random() < 0.4:
+            glow(img, x, y, 3, COPPER, 0.5)
     # Embers drifting up from the carving.
     for _ in range(40):
         x = int(212 + rng.gauss(0, 9))
@@ -200,7 +274,17 @@ def done_scene():
             px[x, y] = dithered(sky, (y / 96) ** 1.15, x, y)
     stars(img, rng, 50, 22)
     draw = ImageDraw.Draw(img)
-    sx, sy = 176, 86
+    sx, sy = 176, 72
+    # Soft rays: every other wedge around the sun is lightened, fading with distance.
+    for y in range(0, sy + 20):
+        for x in range(w):
+            a = math.degrees(math.atan2(y - sy, x - sx))
+            dist = math.hypot(x - sx, y - sy)
+            if int((a + 180) / 9) % 2 or dist > 170:
+                continue
+            k = 0.22 * (1 - dist / 170)
+            if k * 16 > BAYER4[y % 4][x % 4]:
+                px[x, y] = mix(px[x, y], (0xFF, 0xE6, 0xC0), 0.35)
     glow(img, sx, sy, 70, (0xFF, 0xE2, 0xB0), 0.8)
     draw.ellipse([sx - 13, sy - 13, sx + 13, sy + 13], fill=(0xFF, 0xEA, 0xC4))
     for i in range(6):  # thin cloud bands across the sun
@@ -216,8 +300,17 @@ def done_scene():
     near = [int(122 + 5 * math.sin(x / 29.0) + 2 * math.sin(x / 7.0)) for x in range(w)]
     fill_below(img, near, lambda x, y, d: (0x8E, 0xA0, 0x68) if d < 1 else
                dithered([(0x5A, 0x6A, 0x44), (0x3A, 0x44, 0x30), (0x26, 0x2C, 0x22)], d / 28, x, y))
+    for x in (28, 36, 44, 236, 252, 262, 300):
+        pine(draw, x, mid[x] + 2, rng.randint(8, 14), (0x3A, 0x48, 0x2E), (0x6E, 0x80, 0x50))
+    # A path winding up to the stone.
+    for y in range(h - 1, near[170], -1):
+        t = (h - y) / (h - near[170])
+        cx = int(110 + 60 * t + 10 * math.sin(t * 5))
+        half = int(10 * (1 - t)) + 1
+        draw.line([(cx - half, y), (cx + half, y)], fill=(0xC8, 0xA8, 0x7C) if y % 3 else (0xB0, 0x90, 0x68))
     # The great stone, awake, with a banner.
     base = near[170]
+    glow(img, 170, base - 22, 30, COPPER_LIGHT, 0.5)
     monolith(draw, px, 163, base + 2, 15, 44, True)
     pole = 190
     draw.line([(pole, near[pole] + 1), (pole, near[pole] - 34)], fill=COPPER_DARK)
