@@ -1,0 +1,289 @@
+#include "install/job.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/format.h"
+#include "install/files.h"
+#include "install/launch.h"
+#include "net/http.h"
+#include "net/sha256.h"
+
+namespace zarnith {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCancelledMessage = "Installation cancelled. Nothing more was changed.";
+constexpr std::uint64_t kReleaseListLimit = 1048576;
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool isRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec); // follows symbolic links
+}
+
+std::string verifyDetail(const std::string& sha256)
+{
+    return "SHA-256 " + sha256.substr(0, 16) + "\u2026";
+}
+
+} // namespace
+
+InstallJob::InstallJob(Context context) : context(std::move(context))
+{
+    steps = planInstall(this->context.release, this->context.choice);
+    worker = std::thread(&InstallJob::run, this);
+}
+
+InstallJob::~InstallJob()
+{
+    cancelRequested.store(true);
+    if (worker.joinable())
+        worker.join();
+}
+
+void InstallJob::update(double) {}
+
+RunSnapshot InstallJob::snapshot() const
+{
+    std::lock_guard lock(mutex);
+    RunSnapshot snapshot;
+    snapshot.steps = steps;
+    snapshot.status = status;
+    snapshot.finished = finished;
+    snapshot.failed = failed;
+    snapshot.error = error;
+    snapshot.packFile = packFile;
+    snapshot.opened = opened;
+    snapshot.progress = (finished && !failed) ? 1.0f : weightedProgress(steps, fraction);
+    snapshot.version = std::string(format::versionCore(context.release.version));
+    return snapshot;
+}
+
+void InstallJob::cancel()
+{
+    cancelRequested.exchange(true);
+}
+
+void InstallJob::setFraction(float value, std::string text)
+{
+    std::lock_guard lock(mutex);
+    fraction = value;
+    status = std::move(text);
+}
+
+void InstallJob::fail(std::string message)
+{
+    std::lock_guard lock(mutex);
+    failed = true;
+    error = std::move(message);
+    finished = true;
+}
+
+void InstallJob::run()
+{
+    const InstallChoice& choice = context.choice;
+    if (choice.destination == Destination::MinecraftLauncher && choice.createInstallation) {
+        // The launcher rewrites its list of installations when it closes, dropping ours.
+        if (launch::minecraftLauncherRunning()) {
+            fail("The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
+                 "installations when it closes, which would remove ZARNITH's.");
+            return;
+        }
+        const fs::path folder = pathFromUtf8(choice.folder);
+        if (!isRegularFile(folder / "launcher_profiles.json") &&
+            !isRegularFile(folder / "launcher_profiles_microsoft_store.json")) {
+            fail("The Minecraft Launcher hasn't created its list of installations in this folder yet. Open the "
+                 "launcher once, close it, and install again. Nothing was changed.");
+            return;
+        }
+    }
+
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(mutex);
+        count = steps.size();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        InstallStep step;
+        {
+            std::lock_guard lock(mutex);
+            steps[i].state = InstallStep::Running;
+            fraction = 0.0f;
+            status = steps[i].detail;
+            step = steps[i];
+        }
+        std::string stepError;
+        const bool ok = !cancelRequested.load() && execute(step, stepError);
+        if (!ok) {
+            // A cancel that arrived during the step explains its failure better than the step can.
+            fail(cancelRequested.load() ? std::string(kCancelledMessage) : std::move(stepError));
+            return;
+        }
+        std::lock_guard lock(mutex);
+        steps[i].state = InstallStep::Done;
+    }
+    std::lock_guard lock(mutex);
+    status = "Done";
+    finished = true;
+}
+
+bool InstallJob::execute(const InstallStep& step, std::string& stepError)
+{
+    switch (step.kind) {
+    case InstallStep::ReadManifest:
+        return readManifest(stepError);
+    case InstallStep::Download:
+        return download(stepError);
+    case InstallStep::Verify:
+        return verify(stepError);
+    case InstallStep::FabricVersion:
+        return fabricVersion(stepError);
+    case InstallStep::PlaceJar:
+        return placeJar(context.choice.destination == Destination::PrismLauncher ? prismModsFolder
+                                                                                 : modsFolder(context.choice),
+                        stepError);
+    case InstallStep::LauncherProfile:
+        return launcherProfile(stepError);
+    case InstallStep::PrismInstance:
+        return prismInstance(stepError);
+    case InstallStep::BuildPack:
+        return buildPack(stepError);
+    case InstallStep::HandOff:
+        return handOff(stepError);
+    case InstallStep::CopyToFolder:
+        return placeJar(modsFolder(context.choice), stepError);
+    }
+    stepError = "unknown step";
+    return false;
+}
+
+bool InstallJob::readManifest(std::string& stepError)
+{
+    net::Options options;
+    options.maxBytes = kReleaseListLimit;
+    options.cancelled = [this] { return cancelRequested.load(); };
+    std::string body;
+    const net::Response response = net::getText(context.source.url, body, std::move(options));
+    if (!response.ok) {
+        stepError = "Couldn't read the release list: " + response.error + ".";
+        return false;
+    }
+
+    std::string parseError;
+    const auto releases = parseManifest(body, context.source, static_cast<std::int64_t>(std::time(nullptr)), parseError);
+    if (!releases) {
+        stepError = "The release list can't be used: " + parseError + ".";
+        return false;
+    }
+    std::optional<ReleaseFile> latest = pickLatest(*releases, context.source.profileId);
+    if (!latest) {
+        stepError = "The release list has no version of ZARNITH to install right now.";
+        return false;
+    }
+    if (latest->sequence == context.release.sequence && latest->sha256 == context.release.sha256)
+        return true;
+
+    // A newer build appeared since start-up: install that one. Only the texts that name the
+    // file change; the other steps keep what they were planned with.
+    std::lock_guard lock(mutex);
+    context.release = std::move(*latest);
+    const ReleaseFile& release = context.release;
+    for (InstallStep& planned : steps) {
+        if (planned.kind == InstallStep::Download) {
+            planned.label = "Download ZARNITH " + std::string(format::versionCore(release.version));
+            planned.detail = release.fileName;
+        } else if (planned.kind == InstallStep::Verify) {
+            planned.detail = verifyDetail(release.sha256);
+        }
+    }
+    return true;
+}
+
+bool InstallJob::download(std::string& stepError)
+{
+    const ReleaseFile& release = context.release;
+    const std::uint64_t size = release.sizeBytes;
+    const std::string sizeText = format::bytes(size);
+    jar.clear();
+    jar.reserve(size);
+    Sha256 hasher;
+
+    net::Options options;
+    options.maxBytes = size; // a server that sends more fails the transfer
+    options.cancelled = [this] { return cancelRequested.load(); };
+    options.progress = [this, size, &sizeText](std::uint64_t received, std::uint64_t) {
+        // The list's size is the one that counts, not what the server announces.
+        const float value = size > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(size)) : 0.0f;
+        setFraction(value, format::bytes(received) + " of " + sizeText);
+    };
+    const net::Response response = net::get(release.url, options, [this, &hasher](const char* data, std::size_t count) {
+        jar.append(data, count);
+        hasher.update(data, count);
+        return true;
+    });
+    if (!response.ok) {
+        stepError = response.error == "cancelled" ? std::string(kCancelledMessage)
+                                                  : "Couldn't download ZARNITH: " + response.error + ".";
+        std::string().swap(jar);
+        return false;
+    }
+    jarSha256 = hasher.finishHex();
+    return true;
+}
+
+bool InstallJob::verify(std::string& stepError)
+{
+    const ReleaseFile& release = context.release;
+    if (jar.size() == release.sizeBytes && jarSha256 == release.sha256)
+        return true;
+    std::string().swap(jar);
+    stepError = "The downloaded file doesn't match the release list's checksum, so it wasn't installed. Try again in a moment.";
+    return false;
+}
+
+bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
+{
+    const fs::path directory = pathFromUtf8(folder);
+    const std::string& fileName = context.release.fileName;
+    if (!writeAtomic(directory / pathFromUtf8(fileName), jar, stepError))
+        return false;
+
+    // Only now that the new jar is in place do older copies go. Listed first, removed after,
+    // so the listing never sees its own removals.
+    const std::string keep = lowerAscii(fileName);
+    std::vector<fs::path> older;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = lowerAscii(utf8FromPath(it->path().filename()));
+        if (name == keep || name.rfind("zarnith-", 0) != 0 || !endsWith(name, ".jar"))
+            continue;
+        if (isRegularFile(it->path()))
+            older.push_back(it->path());
+    }
+    for (const fs::path& path : older) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    return true;
+}
+
+} // namespace zarnith

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "install/plan.h"
+#include "install/run.h"
+#include "release/release_list.h"
+
+namespace zarnith {
+
+// The real installation: plans the steps and runs them one by one on its own worker thread.
+// Progress lives behind `mutex` so the owner's thread can take a snapshot at any time.
+// The worker refers to the job, so a job is never moved or copied.
+class InstallJob final : public InstallRun {
+public:
+    struct Context {
+        ReleaseFile release;   // may be replaced by the ReadManifest step
+        InstallChoice choice;
+        ManifestSource source; // where to re-read the release list
+        std::string iconUrl;   // "data:image/png;base64,..." for the launcher profile
+        std::function<bool(const std::string& url)> openUrl; // the host's URL opener; may be empty
+        bool openResult = false; // the hand-off may open things
+    };
+
+    explicit InstallJob(Context context);
+    ~InstallJob() override; // cancels, then joins the worker
+    InstallJob(const InstallJob&) = delete;
+    InstallJob& operator=(const InstallJob&) = delete;
+
+    void update(double now) override; // progress comes from the worker
+    RunSnapshot snapshot() const override;
+    void cancel() override;
+
+private:
+    void run();
+    void setFraction(float fraction, std::string status);
+    // Marks the run finished and failed with `message` (under the mutex).
+    void fail(std::string message);
+
+    // Steps. Each runs on the worker, returns true on success and otherwise leaves a
+    // user-facing message in `error`.
+    bool execute(const InstallStep& step, std::string& error);
+    bool readManifest(std::string& error);
+    bool download(std::string& error);
+    bool verify(std::string& error);
+    bool placeJar(const std::string& folder, std::string& error);
+    // Sets `loaderVersion` once; the launcher steps call it first.
+    bool chooseLoader(std::string& error);
+    bool fabricVersion(std::string& error);
+    bool launcherProfile(std::string& error);
+    bool prismInstance(std::string& error);
+    bool buildPack(std::string& error);
+    bool handOff(std::string& error);
+
+    // Written by the worker only (the release also under `mutex`, as the snapshot reads it).
+    Context context;
+    std::atomic<bool> cancelRequested{false};
+    // Worker only.
+    std::string jar;
+    std::string jarSha256;       // lower-case hex digest of `jar`
+    std::string loaderVersion;   // empty until chosen
+    std::string fabricProfileId; // id of Fabric's launcher version profile
+    std::string prismModsFolder; // UTF-8: the Prism instance's real mods folder
+
+    mutable std::mutex mutex;
+    std::vector<InstallStep> steps;
+    float fraction = 0.0f;
+    std::string status;
+    bool finished = false;
+    bool failed = false;
+    std::string error;
+    std::string packFile; // UTF-8
+    bool opened = false;
+
+    std::thread worker; // last: starts after every field above is ready
+};
+
+} // namespace zarnith

@@ -1,0 +1,118 @@
+#include "install/plan.h"
+
+#include "app/format.h"
+#include "main/deployment.h"
+
+namespace zarnith {
+
+namespace {
+
+// "Minecraft 1.21.11 with Fabric Loader 0.16.5 or newer"
+std::string summary(const ReleaseFile& release)
+{
+    return "Minecraft " + release.minecraft + " with " + format::loaderName(release.loader) + " Loader" + " " +
+           format::requirement(release.loaderRequirement);
+}
+
+InstallStep step(InstallStep::Kind kind, std::string label, std::string detail, double weight)
+{
+    InstallStep result;
+    result.kind = kind;
+    result.label = std::move(label);
+    result.detail = std::move(detail);
+    result.weight = weight;
+    return result;
+}
+
+} // namespace
+
+std::vector<InstallStep> planInstall(const ReleaseFile& release, const InstallChoice& choice)
+{
+    std::vector<InstallStep> steps;
+    // Always names the default list, even when another one was given on the command line.
+    steps.push_back(step(InstallStep::ReadManifest, "Read the release list",
+                         std::string(kDownloadHost) + "/v1/downloads.json", 0.8));
+    InstallStep download = step(InstallStep::Download, "Download ZARNITH " + std::string(format::versionCore(release.version)),
+                                release.fileName, 2.6);
+    download.showsBytes = true;
+    steps.push_back(std::move(download));
+    steps.push_back(step(InstallStep::Verify, "Check the file", "SHA-256 " + release.sha256.substr(0, 16) + "\u2026", 0.7));
+
+    switch (choice.destination) {
+    case Destination::MinecraftLauncher:
+        steps.push_back(step(InstallStep::FabricVersion, "Set up " + format::loaderName(release.loader) + " Loader",
+                             format::requirement(release.loaderRequirement) + " for Minecraft " + release.minecraft, 1.4));
+        steps.push_back(step(InstallStep::PlaceJar, "Add ZARNITH to the mods folder", modsFolder(choice), 0.6));
+        if (choice.createInstallation)
+            steps.push_back(step(InstallStep::LauncherProfile, "Create the ZARNITH installation", "Minecraft Launcher", 0.6));
+        break;
+    case Destination::CurseForge:
+        steps.push_back(step(InstallStep::BuildPack, "Prepare the ZARNITH profile", packPath(choice, release), 1.4));
+        steps.push_back(step(InstallStep::HandOff, "Show it for import in CurseForge", summary(release), 0.6));
+        break;
+    case Destination::ModrinthApp:
+        steps.push_back(step(InstallStep::BuildPack, "Prepare the ZARNITH profile", packPath(choice, release), 1.4));
+        steps.push_back(step(InstallStep::HandOff, "Open it in the Modrinth App", summary(release), 0.6));
+        break;
+    case Destination::PrismLauncher:
+        steps.push_back(step(InstallStep::PrismInstance, "Create the ZARNITH instance in Prism Launcher", summary(release), 1.4));
+        steps.push_back(step(InstallStep::PlaceJar, "Add ZARNITH to the instance", modsFolder(choice), 0.6));
+        break;
+    case Destination::OtherFolder:
+        steps.push_back(step(InstallStep::CopyToFolder, "Copy ZARNITH into the folder", modsFolder(choice), 0.6));
+        break;
+    }
+    return steps;
+}
+
+std::string modsFolder(const InstallChoice& choice)
+{
+    switch (choice.destination) {
+    case Destination::MinecraftLauncher:
+        if (choice.createInstallation && choice.ownGameFolder)
+            return joinPath(choice.folder, {"zarnith", "mods"});
+        return joinPath(choice.folder, {"mods"});
+    case Destination::CurseForge:
+        return joinPath(choice.folder, {"Instances", "ZARNITH", "mods"});
+    case Destination::ModrinthApp:
+        return joinPath(choice.folder, {"profiles", "ZARNITH", "mods"});
+    case Destination::PrismLauncher:
+        return joinPath(choice.folder, {"instances", "ZARNITH", "minecraft", "mods"});
+    case Destination::OtherFolder:
+        break;
+    }
+    return choice.folder;
+}
+
+std::string packPath(const InstallChoice& choice, const ReleaseFile& release)
+{
+    const std::string core(format::versionCore(release.version));
+    const std::string name = choice.destination == Destination::ModrinthApp ? "ZARNITH-" + core + ".mrpack"
+                                                                            : "ZARNITH-" + core + "-curseforge.zip";
+    return joinPath(choice.downloadsFolder, {name});
+}
+
+float weightedProgress(const std::vector<InstallStep>& steps, float fraction)
+{
+    if (steps.empty())
+        return 0.0f;
+    double total = 0.0;
+    double done = 0.0;
+    for (const InstallStep& step : steps) {
+        total += step.weight;
+        if (step.state == InstallStep::Done)
+            done += step.weight;
+        else if (step.state == InstallStep::Running)
+            done += step.weight * static_cast<double>(fraction);
+    }
+    if (!(total > 0.0))
+        return 0.0f;
+    const double ratio = done / total;
+    if (ratio < 0.0)
+        return 0.0f;
+    if (ratio > 1.0)
+        return 1.0f;
+    return static_cast<float>(ratio);
+}
+
+} // namespace zarnith

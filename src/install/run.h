@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "install/plan.h"
+
+namespace zarnith {
+
+// A copy of a run's progress that the screens draw; owns all its data.
+struct RunSnapshot {
+    std::vector<InstallStep> steps;
+    float progress = 0.0f; // [0, 1]
+    std::string status;    // what happens now
+    bool finished = false;
+    bool failed = false;
+    std::string error;     // user-facing, when failed
+    std::string packFile;  // UTF-8 path of the package written, or empty
+    bool opened = false;   // the hand-off opened the package or its folder
+    std::string version;   // version core of the release being installed
+};
+
+// An installation in progress, real or previewed. Owned and driven by one thread.
+class InstallRun {
+public:
+    virtual ~InstallRun() = default;
+    // Advances the run to `now` (seconds, the clock the run was created with).
+    virtual void update(double now) = 0;
+    virtual RunSnapshot snapshot() const = 0;
+    // Asks the run to stop; it finishes on its own time.
+    virtual void cancel() = 0;
+};
+
+// Walks a plan on a clock, reading each step's weight as seconds. Touches nothing.
+class PreviewInstall final : public InstallRun {
+public:
+    PreviewInstall(std::vector<InstallStep> steps, std::uint64_t sizeBytes, std::string version, double start);
+
+    // Sets every step's state and the running step's fraction for `elapsed` seconds.
+    void seek(double elapsed);
+
+    void update(double now) override;
+    RunSnapshot snapshot() const override;
+    void cancel() override; // a preview always runs to its end
+
+private:
+    std::vector<InstallStep> steps;
+    std::uint64_t sizeBytes = 0;
+    std::string version;
+    double start = 0.0;
+    float fraction = 0.0f;
+    bool finished = false;
+};
+
+} // namespace zarnith
