@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -391,6 +393,47 @@ TEST(CurlLoader, WithoutLibcurlEveryRequestFailsWithTheSameMessage)
     const net::Response ftp = net::detail::request(api, "ftp://127.0.0.1/x", {kLimit, {}, {}}, {});
     EXPECT_EQ(ftp.error, "invalid address");
     EXPECT_EQ(server.hits("/x"), 0);
+}
+
+// The real loader with its fixed names, on a machine without libcurl: this test program
+// runs itself again in a private mount namespace in which every libcurl file reads as
+// empty (the rest of the system is untouched).
+TEST(CurlLoader, WithoutAnyLibcurlFileTheProgramKeepsRunning)
+{
+    const std::string missing = "libcurl was not found on this system: install the curl package (libcurl4) and try again";
+    if (std::getenv("ZARNITH_TEST_WITHOUT_LIBCURL") != nullptr) {
+        HttpServer server;
+        server.route("/x", HttpReply::text("x"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Fetch result = fetch(server.url("/x"));
+            EXPECT_EQ(result.response.error, missing);
+            EXPECT_EQ(result.response.status, 0);
+        }
+        EXPECT_EQ(server.hits("/x"), 0);
+        return;
+    }
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "unshare -m sh -c '"
+        "for f in /usr/lib/x86_64-linux-gnu/libcurl*.so* /lib/x86_64-linux-gnu/libcurl*.so* /usr/local/lib/libcurl*.so*; do "
+        "  if [ -f \"$f\" ] && [ ! -L \"$f\" ]; then mount --bind /dev/null \"$f\" || exit 77; fi; "
+        "done; "
+        "ZARNITH_TEST_WITHOUT_LIBCURL=1 exec \"$0\" --gtest_filter=CurlLoader.WithoutAnyLibcurlFileTheProgramKeepsRunning' '"
+        + self + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output.append(chunk, got);
+    const int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 127
+        || output.find("unshare failed") != std::string::npos || output.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no private mount namespace here: " << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(CurlLoader, StopsAtTheFirstLibraryThatOpens)
