@@ -1,0 +1,40 @@
+// Runs a program (by default the built zarnith-installer) as a child process and captures
+// what it printed and how it ended.
+//
+//   auto result = zarnith::test::runInstaller({"--install-to", "folder", "--folder", dir},
+//                                             {{"ZARNITH_FABRIC_META_URL", server.origin()}});
+//   EXPECT_EQ(result.exitCode, 0);
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarnith::test {
+
+struct ProgramResult {
+    int exitCode = -1;  // the exit status; -1 when the program could not start or was killed
+    int signal = 0;     // the signal that ended it, or 0
+    bool timedOut = false;
+    std::string out;    // standard output
+    std::string err;    // standard error
+};
+
+// Changes to the inherited environment: a value sets the variable, no value removes it.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Runs `program` with `arguments` (without argv[0]) and the caller's environment changed
+// by `environment`. Standard input is /dev/null. A program still running after
+// `timeoutSeconds` is killed and reported as timed out (a guard against hangs, generous).
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const EnvironmentChanges& environment = {}, int timeoutSeconds = 300);
+
+// runProgram with the built installer (ZARNITH_INSTALLER_PATH).
+ProgramResult runInstaller(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
+                           int timeoutSeconds = 300);
+
+// The built installer's path.
+std::string installerPath();
+
+} // namespace zarnith::test
