@@ -1,0 +1,306 @@
+#include "app/app.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/format.h"
+#include "host/fonts.h"
+#include "install/job.h"
+#include "main/deployment.h"
+#include "release/versions.h"
+#include "ui/palette.h"
+
+namespace zarnith {
+
+namespace {
+
+// How long the copy feedback of the notes tab and the folder-dialog error stay up.
+constexpr double kCopiedSeconds = 2.5;
+constexpr double kPickErrorSeconds = 8.0;
+
+} // namespace
+
+App::App(HostServices& services, Assets assets, AppConfig config)
+    : services(services), assets(assets), config(std::move(config)) {
+    launchers = detectLaunchers(this->config.home);
+    folders = launchers;
+
+    const Launcher& first = folders[0];
+    choice.destination = first.destination;
+    choice.folder = first.folder;
+    choice.found = first.found;
+    choice.createInstallation = true;
+    choice.ownGameFolder = true;
+    choice.downloadsFolder.clear();
+
+    if (this->config.preview)
+        release = sampleRelease();
+    else
+        retryReleaseCheck();
+}
+
+App::~App() {
+    // Workers wind down in this order; each destructor stops and joins its own thread.
+    retiredRuns.clear();
+    run.reset();
+    releaseCheck.reset();
+}
+
+void App::frame(const ImRect& area, float scale, double time) {
+    now = time;
+
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    drawList->AddRectFilled(area.Min, area.Max, ui::kCharcoal);
+
+    ui::Ui ui;
+    ui.drawList = drawList;
+    ui.fonts = assets.fonts;
+    ui.metrics.scale = scale;
+
+    // The footer grows with the lines the notice wraps into on narrow windows.
+    float footerHeight = ui.px(32);
+    if (assets.fonts != nullptr) {
+        const ui::TextStyle notice{&assets.fonts->bold, ui.px(11), 0.06f, ui::kMist};
+        const size_t lines = ui::wrapText(notice, kDisclaimer, area.GetWidth() - ui.px(32)).size();
+        footerHeight = std::max(static_cast<float>(lines + 1) * ui.px(16), ui.px(32));
+    }
+    const ImRect header(area.Min, ImVec2(area.Max.x, area.Min.y + ui.px(64)));
+    const ImRect footer(ImVec2(area.Min.x, area.Max.y - footerHeight), area.Max);
+    const ImRect body(ImVec2(area.Min.x, header.Max.y), ImVec2(area.Max.x, footer.Min.y));
+
+    pollReleaseCheck();
+    pollRun();
+
+    drawHeader(ui, header);
+    switch (view) {
+    case View::Tabs:
+        switch (tab) {
+        case Tab::Install:
+            drawInstallTab(ui, body);
+            break;
+        case Tab::Notes:
+            drawNotesTab(ui, body, now);
+            break;
+        case Tab::Options:
+            drawOptionsTab(ui, body);
+            break;
+        }
+        break;
+    case View::Chooser:
+        drawChooser(ui, body, now);
+        break;
+    case View::Installing:
+        drawInstalling(ui, body);
+        break;
+    case View::Done:
+        drawOutcome(ui, body, true);
+        break;
+    case View::Failed:
+        drawOutcome(ui, body, false);
+        break;
+    }
+    drawPickError(ui, body);
+    drawFooter(ui, footer);
+}
+
+const char* App::viewName() const {
+    switch (view) {
+    case View::Tabs:
+        switch (tab) {
+        case Tab::Install:
+            return "install";
+        case Tab::Notes:
+            return "notes";
+        case Tab::Options:
+            return "options";
+        }
+        return "install";
+    case View::Chooser:
+        return "choose";
+    case View::Installing:
+        return "installing";
+    case View::Done:
+        return "done";
+    case View::Failed:
+        return "failed";
+    }
+    return "install";
+}
+
+void App::showTab(Tab newTab) {
+    view = View::Tabs;
+    tab = newTab;
+}
+
+void App::showChooser() {
+    hasChoice = false;
+    view = View::Chooser;
+}
+
+void App::choose(Destination destination) {
+    chosen = destination;
+    hasChoice = true;
+}
+
+void App::pickFolderFor(Destination destination) {
+    pickingFor = destination;
+    picking = true;
+    services.pickFolder(folders[static_cast<size_t>(destination)].folder);
+}
+
+void App::onFolderPicked(const std::string& path) {
+    // An answer nobody asked for (no dialog open) must not change a folder.
+    if (!path.empty() && picking)
+        folders[static_cast<size_t>(pickingFor)] = inspectFolder(pickingFor, path);
+    picking = false;
+}
+
+void App::onFolderPickFailed(const std::string& message) {
+    picking = false;
+    pickError = message;
+    pickErrorAt = now;
+}
+
+void App::retryReleaseCheck() {
+    releaseError.clear();
+    // The new check exists before the old one goes, whose destructor stops its worker.
+    auto fresh = std::make_unique<ReleaseCheck>(config.source, config.updateUrl);
+    releaseCheck = std::move(fresh);
+}
+
+void App::pollReleaseCheck() {
+    if (!releaseCheck)
+        return;
+    ReleaseCheck::Result result = releaseCheck->result();
+    if (result.state == ReleaseCheck::State::Ready && result.release)
+        release = std::move(result.release);
+    else if (result.state == ReleaseCheck::State::Failed && !release)
+        releaseError = result.error;
+
+    if (!result.updateVersion.empty() && !config.version.empty() &&
+        compareVersions(result.updateVersion, config.version) > 0 && !result.updateUrl.empty()) {
+        updateVersion = result.updateVersion;
+        updateUrl = result.updateUrl;
+    }
+}
+
+InstallChoice App::currentChoice() const {
+    const Destination destination = hasChoice ? chosen : Destination::MinecraftLauncher;
+    const Launcher& launcher = folders[static_cast<size_t>(destination)];
+    InstallChoice result;
+    result.destination = launcher.destination;
+    result.folder = launcher.folder;
+    result.found = launcher.found;
+    result.createInstallation = createInstallation;
+    result.ownGameFolder = createInstallation && ownGameFolder;
+    result.downloadsFolder = config.downloadsFolder;
+    return result;
+}
+
+void App::startInstall(double time) {
+    if (!release)
+        return;
+    choice = currentChoice();
+
+    std::unique_ptr<InstallRun> fresh;
+    if (config.preview) {
+        fresh = std::make_unique<PreviewInstall>(planInstall(*release, choice), release->sizeBytes,
+                                                 std::string(format::versionCore(release->version)), time);
+    } else {
+        InstallJob::Context context;
+        context.release = *release;
+        context.choice = choice;
+        context.source = config.source;
+        context.iconUrl = config.iconUrl;
+        // The host outlives the App and so every job it owns.
+        HostServices& host = services;
+        context.openUrl = [&host](const std::string& url) { return host.openUrl(url); };
+        context.openResult = true;
+        fresh = std::make_unique<InstallJob>(std::move(context));
+    }
+
+    // A previous run still at work is retired rather than destroyed, so the main thread never
+    // waits for its worker.
+    if (run) {
+        if (!run->snapshot().finished) {
+            run->cancel();
+            retiredRuns.push_back(std::move(run));
+        }
+    }
+    run = std::move(fresh);
+    view = View::Installing;
+}
+
+void App::showInstalling(double time, double elapsed) {
+    if (!hasChoice)
+        choose(Destination::MinecraftLauncher);
+    startInstall(time - elapsed);
+}
+
+void App::pollRun() {
+    // A retired preview only advances when driven, so it is updated too; a job ignores update.
+    std::erase_if(retiredRuns, [this](const std::unique_ptr<InstallRun>& retired) {
+        retired->update(now);
+        return retired->snapshot().finished;
+    });
+
+    if (view != View::Installing || !run)
+        return;
+    run->update(now);
+    RunSnapshot snapshot = run->snapshot();
+    if (!snapshot.finished)
+        return;
+    const bool failed = snapshot.failed;
+    outcome = std::move(snapshot);
+    run.reset();
+    view = failed ? View::Failed : View::Done;
+}
+
+void App::cancelInstall() {
+    if (run) {
+        run->cancel();
+        retiredRuns.push_back(std::move(run));
+    }
+    tab = Tab::Install;
+    view = View::Tabs;
+}
+
+void App::showDone() {
+    if (hasChoice)
+        choice = currentChoice();
+    outcome = RunSnapshot{};
+    outcome.finished = true;
+    if (release) {
+        outcome.version = std::string(format::versionCore(release->version));
+        if (choice.destination == Destination::CurseForge || choice.destination == Destination::ModrinthApp)
+            outcome.packFile = packPath(choice, *release);
+    }
+    view = View::Done;
+}
+
+void App::showFailed() {
+    if (hasChoice)
+        choice = currentChoice();
+    outcome = RunSnapshot{};
+    outcome.finished = true;
+    outcome.failed = true;
+    outcome.error = std::string("Couldn't download ZARNITH: couldn't find ") + kDownloadHost +
+                    " (check your internet connection or DNS).";
+    view = View::Failed;
+}
+
+bool App::animating(double time) const {
+    if (releaseCheck && !release && releaseError.empty())
+        return true;
+    if (view == View::Installing)
+        return true;
+    if (!retiredRuns.empty())
+        return true;
+    if (copiedAt >= 0.0 && time - copiedAt < kCopiedSeconds)
+        return true;
+    if (!pickError.empty() && time - pickErrorAt <= kPickErrorSeconds)
+        return true;
+    return false;
+}
+
+} // namespace zarnith
