@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarnith {
+
+// Base URL of Fabric's metadata service: ZARNITH_FABRIC_META_URL when it is set to a
+// usable http(s) URL, otherwise the deployment's default. No final "/".
+std::string fabricMetaUrl();
+
+namespace formats {
+
+// Picks a loader version from Fabric's list for a Minecraft version: the newest stable one
+// that satisfies `requirement`, else the newest unstable one. Entries it cannot read are skipped.
+std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, std::string& error);
+
+// The "id" of Fabric's launcher version profile, checked to be usable as one folder and file name.
+std::optional<std::string> fabricProfileId(std::string_view text, std::string& error);
+
+} // namespace formats
+
+} // namespace zarnith
