@@ -1,0 +1,131 @@
+#include "main/windowed.h"
+
+#include <SDL3/SDL_log.h>
+#include <SDL3/SDL_messagebox.h>
+
+#include <memory>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/app.h"
+#include "host/host.h"
+#include "main/config.h"
+
+namespace zarnith {
+
+namespace {
+
+// Frames drawn after each batch of events, so that hover and press states settle.
+constexpr int kFramesAfterInput = 3;
+
+// The first screen asked for on the command line. The steps are independent and ordered:
+// the chooser clears the choice before --destination picks one, and the forced run and
+// outcome screens use whatever destination is picked by then.
+void forceFirstScreen(App& app, const CommandLine& commandLine, double t0) {
+    const std::string& screen = commandLine.screen;
+    if (screen == "choose")
+        app.showChooser();
+    if (const std::optional<Destination> destination = destinationFromName(commandLine.destination))
+        app.choose(*destination);
+    if (screen == "notes")
+        app.showTab(Tab::Notes);
+    if (screen == "options")
+        app.showTab(Tab::Options);
+    if (screen == "installing")
+        app.showInstalling(t0, 2.2);
+    if (screen == "done")
+        app.showDone();
+    if (screen == "failed")
+        app.showFailed();
+}
+
+// Draws only while something changes: after input, and while the App animates. Otherwise the
+// loop sleeps in the event wait.
+int frameLoop(Host& host, App& app) {
+    int pending = kFramesAfterInput;
+    while (!host.quit) {
+        const bool idle = pending <= 0 && !app.animating(host.seconds());
+        if (host.processEvents(idle || host.minimized()))
+            pending = kFramesAfterInput;
+        if (host.quit)
+            break;
+        if (host.minimized())
+            continue;
+        for (const std::string& folder : host.takePickedFolders())
+            app.onFolderPicked(folder);
+        for (const std::string& message : host.takePickErrors())
+            app.onFolderPickFailed(message);
+        host.frame(app, host.seconds(), std::string());
+        --pending;
+    }
+    return 0;
+}
+
+// Replays the key presses on a frozen clock, saves the last frame and checks the screen.
+int scriptedRun(Host& host, App& app, const CommandLine& commandLine) {
+    const double t = host.seconds();
+    const std::string noScreenshot;
+    for (int i = 0; i < 3; ++i)
+        host.frame(app, t, noScreenshot);
+
+    ImGuiIO& io = ImGui::GetIO();
+    for (const KeyPress& press : commandLine.keys) {
+        if (press.shift)
+            io.AddKeyEvent(ImGuiMod_Shift, true);
+        io.AddKeyEvent(press.key, true);
+        host.frame(app, t, noScreenshot);
+        io.AddKeyEvent(press.key, false);
+        if (press.shift)
+            io.AddKeyEvent(ImGuiMod_Shift, false);
+        host.frame(app, t, noScreenshot);
+    }
+
+    if (!host.frame(app, t, commandLine.screenshot))
+        return 1;
+    const std::string showing = app.viewName();
+    if (!commandLine.expect.empty() && commandLine.expect != showing) {
+        SDL_Log("Expected the %s screen, but %s is showing", commandLine.expect.c_str(), showing.c_str());
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runWindowed(const CommandLine& commandLine) {
+    const bool screenshotRun = !commandLine.screenshot.empty();
+
+    HostOptions options;
+    options.width = commandLine.width;
+    options.height = commandLine.height;
+    options.offscreen = screenshotRun;
+    options.scale = commandLine.scale;
+
+    std::string error;
+    std::unique_ptr<Host> host = Host::create(options, error);
+    if (!host) {
+        SDL_Log("Cannot start: %s", error.c_str());
+        if (!screenshotRun) {
+            // Without a display this fails too; the log line and the exit code still tell.
+            const std::string text = "The installer could not start.\n\n" + error;
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZARNITH Installer", text.c_str(), nullptr);
+        }
+        return 1;
+    }
+
+    int exitCode = 0;
+    {
+        // The App holds references into the host, so it goes first.
+        App app(*host, host->assets(), makeConfig(commandLine, screenshotRun));
+        if (!screenshotRun)
+            host->enableLiveRedraw(app);
+        const double t0 = host->seconds();
+        forceFirstScreen(app, commandLine, t0);
+        exitCode = screenshotRun ? scriptedRun(*host, app, commandLine) : frameLoop(*host, app);
+    }
+    host.reset();
+    return exitCode;
+}
+
+} // namespace zarnith
