@@ -3,12 +3,15 @@
 // Drawing helpers shared by the installer's screens.
 
 #include "install/launchers.h"
+#include "install/plan.h"
+#include "release/release_list.h"
 #include "ui/icons.h"
 #include "ui/text.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <string>
 #include <string_view>
 
 namespace zarnith {
@@ -46,5 +49,11 @@ float drawField(const ui::Ui& ui, ImVec2 pos, float maxWidth, std::string_view l
 // The launcher's mark in a bevelled tile; a two-letter code or a folder icon without one.
 void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destination,
                       const ImRect& tile);
+
+// How a destination is named inside a sentence: "the Minecraft Launcher", "your folder".
+std::string placeName(Destination destination);
+
+// The sentence that tells the player how to start the game after a successful installation.
+std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release);
 
 } // namespace zarnith

@@ -1,10 +1,13 @@
+#include "app/app.h"
 #include "app/draw_helpers.h"
 
 #include "app/format.h"
 #include "host/fonts.h"
 #include "host/texture.h"
 #include "ui/palette.h"
+#include "release/urls.h"
 #include "ui/shapes.h"
+#include "ui/widgets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +17,16 @@ namespace zarnith {
 
 namespace {
 
-constexpr ImU32 kTagFill = 0xe0151617; // kCharcoal, mostly opaque
+constexpr ImU32 kTagFill = 0xe0151617;  // kCharcoal, mostly opaque
+constexpr ImU32 kArtFade = 0xd6151617;  // kCharcoal over the left of the art
+constexpr ImU32 kClear = 0x00151617;
+
+// The host the release list is read from, for the "Reading …" line.
+std::string releaseHost(const AppConfig& config) {
+    if (std::optional<Url> url = parseUrl(config.source.url))
+        return url->host;
+    return config.source.trustedHost;
+}
 
 } // namespace
 
@@ -113,6 +125,127 @@ void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destin
     const char* code = kCodes[row];
     const float width = ui::textWidth(style, code);
     ui::drawText(list, style, ImVec2(inner.GetCenter().x - width / 2.0f, inner.Min.y), inner.GetHeight(), code);
+}
+
+void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
+    ImDrawList* list = ui.drawList;
+    const float barHeight = ui.px(120);
+
+    // Art with the headline over its darkened left side.
+    const ImRect art(rect.Min, ImVec2(rect.Max.x, rect.Max.y - barHeight));
+    ui::drawImageCover(list, *assets.home, art, ImVec2(0.62f, 0.62f));
+    list->AddRectFilledMultiColor(art.Min, ImVec2(art.Min.x + 0.62f * art.GetWidth(), art.Max.y), kArtFade, kClear,
+                                  kClear, kArtFade);
+    drawArtTag(ui, art);
+
+    const float textX = art.Min.x + ui.px(48);
+    const PixelTitle title = pixelTitle(ui, 44);
+    const float titleLine = std::round(title.style.size * 1.05f);
+    const float textWidth = std::min(0.55f * art.GetWidth(), ui.px(470));
+    const auto headline = ui::wrapText(title.style, "THE WORLD REMEMBERS YOU.", textWidth);
+    const ui::TextStyle bodyStyle{&ui.fonts->regular, ui.px(17), 0.0f, ui::kBone};
+    const float bodyLine = std::round(ui.px(17) * 1.6f);
+    const auto body = ui::wrapText(bodyStyle,
+                                   "Places keep the marks of your journey. This installer puts ZARNITH in the "
+                                   "launcher you choose and sets up what it needs to run.",
+                                   textWidth - ui.px(20));
+    const float block = ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine + ui.px(14) +
+                        static_cast<float>(body.size()) * bodyLine;
+    const float top = std::round(std::max(art.Min.y + ui.px(32), art.Min.y + (art.GetHeight() - block) / 2.0f));
+
+    std::string eyebrow;
+    if (release)
+        eyebrow = "Version " + std::string(format::versionCore(release->version)) + " for Minecraft " +
+                  release->minecraft;
+    else if (!releaseError.empty())
+        eyebrow = "Latest version unavailable";
+    else
+        eyebrow = "Finding the latest version";
+    drawEyebrow(ui, ImVec2(textX, top), eyebrow);
+    float y = top + ui.px(21) + ui.px(14);
+    for (std::string_view line : headline) {
+        drawTitleLine(ui, title, ImVec2(textX, y), titleLine, line);
+        y += titleLine;
+    }
+    y += ui.px(14);
+    for (std::string_view line : body) {
+        ui::drawText(list, bodyStyle, ImVec2(textX, y), bodyLine, line);
+        y += bodyLine;
+    }
+
+    // Install bar.
+    const ImRect bar(ImVec2(rect.Min.x, rect.Max.y - barHeight), rect.Max);
+    const float band = ui.px1(3);
+    list->AddRectFilled(bar.Min, bar.Max, ui::kStone);
+    list->AddRectFilled(bar.Min, ImVec2(bar.Max.x, bar.Min.y + band), ui::kCharcoal);
+    const float middle = std::round(bar.Min.y + band + (bar.GetHeight() - band) / 2.0f);
+
+    const ui::ButtonSpec install{"Install", ui::ButtonKind::Primary, ui::ButtonSize::Large, ui::Icon::Download,
+                                 release.has_value()};
+    const ImVec2 natural = ui::blockButtonSize(ui, install);
+    const ImVec2 buttonSize(std::max(ui.px(260), natural.x), natural.y);
+    const ImVec2 buttonPos(std::round(bar.GetCenter().x - buttonSize.x / 2.0f),
+                           std::round(middle - buttonSize.y / 2.0f));
+    if (ui::blockButton(ui, "##install", buttonPos, install, buttonSize).clicked)
+        showChooser();
+
+    // Left of the button: what will be installed.
+    const float leftX = bar.Min.x + ui.px(32);
+    const float rowTop = middle - ui.px(36);
+    const float leftWidth = buttonPos.x - bar.Min.x - 2.0f * ui.px(32);
+    const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+    if (release) {
+        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version",
+                                      "ZARNITH " + std::string(format::versionCore(release->version)));
+        const std::string meta = "Minecraft " + release->minecraft + " \u00b7 " + format::loaderName(release->loader) +
+                                 " \u00b7 " + format::channelName(release->channel);
+        ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), ui::ellipsizeMiddle(mist, meta, leftWidth));
+    } else if (!releaseError.empty()) {
+        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version", "Not reachable");
+        const float linkWidth = ui::textLinkWidth(ui, "Try again");
+        const ui::TextStyle errorStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
+        ui::drawText(list, errorStyle, ImVec2(leftX, rowTop + field), ui.px(21),
+                     ui::ellipsizeMiddle(errorStyle, releaseError, leftWidth - linkWidth - ui.px(12)));
+        if (ui::textLink(ui, "##retry-release", ImVec2(leftX + leftWidth - linkWidth, rowTop + field), ui.px(21),
+                         "Try again")
+                .clicked)
+            retryReleaseCheck();
+    } else {
+        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version", "Checking\u2026");
+        ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), "Reading " + releaseHost(config));
+    }
+
+    // Right of the button: where it can go.
+    const float rightX = buttonPos.x + buttonSize.x + ui.px(32);
+    const ui::TextStyle label{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
+    ui::drawText(list, label, ImVec2(rightX, rowTop), ui.px(18), "INSTALL TO");
+    const float linkX = rightX + ui::textWidth(label, "INSTALL TO") + ui.px(16);
+    if (ui::textLink(ui, "##launcher-folders", ImVec2(std::round(linkX), rowTop), ui.px(18), "Folders").clicked)
+        showTab(Tab::Options);
+    const ui::TextStyle strong{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
+    ui::drawText(list, strong, ImVec2(rightX, rowTop + ui.px(20)), ui.px(22), "You choose each time");
+
+    const float foundY = rowTop + ui.px(20) + ui.px(26);
+    int count = 0;
+    std::string names;
+    for (int d = 0; d < kDestinationCount; ++d) {
+        if (static_cast<Destination>(d) == Destination::OtherFolder || !folders[d].found)
+            continue;
+        names += count == 0 ? "Found: " : ", ";
+        names += destinationName(static_cast<Destination>(d));
+        ++count;
+    }
+    const ImU32 color = count > 0 ? ui::kMoss : ui::kCopperLight;
+    const float k = iconPixel(ui, 12);
+    ui::drawIcon(list, count > 0 ? ui::Icon::Check : ui::Icon::Signpost,
+                 ImVec2(rightX, std::round(foundY + ui.px(10.5f) - 6.0f * k)), k, color, color);
+    const ui::TextStyle foundStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
+    const float foundX = rightX + 12.0f * k + ui.px(8);
+    const float room = bar.Max.x - ui.px(32) - foundX;
+    std::string found = count > 0 ? names : "No launcher found: you can pick a folder";
+    if (count > 0 && ui::textWidth(foundStyle, found) > room)
+        found = count == 1 ? "1 launcher found" : std::to_string(count) + " launchers found on this computer";
+    ui::drawText(list, foundStyle, ImVec2(foundX, foundY), ui.px(21), ui::ellipsizeMiddle(foundStyle, found, room));
 }
 
 } // namespace zarnith

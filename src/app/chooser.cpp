@@ -1,0 +1,211 @@
+#include "app/app.h"
+#include "app/draw_helpers.h"
+#include "app/format.h"
+#include "host/fonts.h"
+#include "ui/palette.h"
+#include "ui/shapes.h"
+#include "ui/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace zarnith {
+
+namespace {
+
+// What the details panel says a destination will do with the release.
+std::string describe(Destination destination, const ReleaseFile& release) {
+    const std::string loader = format::loaderName(release.loader);
+    const std::string needs = "Minecraft " + release.minecraft + " and " + loader + " Loader " +
+                              format::requirement(release.loaderRequirement);
+    switch (destination) {
+    case Destination::MinecraftLauncher:
+        return "Sets up " + loader + " Loader and puts ZARNITH in a mods folder.";
+    case Destination::CurseForge:
+        return "Builds a ZARNITH profile (" + needs +
+               ", with the mod in it) for CurseForge to import. You finish the import in CurseForge.";
+    case Destination::ModrinthApp:
+        return "Builds a ZARNITH profile (" + needs +
+               ", with the mod in it) and opens it in the Modrinth App, which asks you to confirm the import.";
+    case Destination::PrismLauncher:
+        return "Creates a ZARNITH instance with " + needs + ", with the mod already in it.";
+    case Destination::OtherFolder:
+        break;
+    }
+    return "Copies only the .jar. The game that uses this folder needs " + needs + ".";
+}
+
+} // namespace
+
+void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
+    ImDrawList* list = ui.drawList;
+    list->AddRectFilled(rect.Min, rect.Max, ui::kStone);
+    const float margin = ui.px(40);
+    const float columnX = rect.Min.x + margin;
+    const float column = rect.GetWidth() - 2.0f * margin;
+
+    const PixelTitle title = pixelTitle(ui, 33);
+    const float titleTop = rect.Min.y + ui.px(24);
+    drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40),
+                  ui::ellipsizeMiddle(title.style, "WHERE SHOULD ZARNITH GO?", column));
+    const float subtitleTop = titleTop + ui.px(46);
+    const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+    ui::drawText(list, mist, ImVec2(columnX, subtitleTop), ui.px(22),
+                 ui::ellipsizeMiddle(mist,
+                                     "You choose every time you install. Nothing changes until you press Install "
+                                     "here.",
+                                     column));
+
+    // The buttons fix the bottom of the card list, so they are measured first; they are
+    // submitted last so that keyboard navigation reaches the cards before them.
+    const ui::ButtonSpec back{"Back", ui::ButtonKind::Secondary, ui::ButtonSize::Medium, ui::Icon::ArrowLeft, true};
+    ui::ButtonSpec installHere{"Install here", ui::ButtonKind::Primary, ui::ButtonSize::Medium, ui::Icon::Download,
+                               false};
+    const ImVec2 installSize = ui::blockButtonSize(ui, installHere);
+    const float buttonTop = rect.Max.y - ui.px(24) - installSize.y;
+
+    const float listTop = subtitleTop + ui.px(22) + ui.px(16);
+    const float listBottom = buttonTop - ui.px(16);
+    const float cardWidth = std::round(0.52f * column);
+    const float gap = ui.px(8);
+    const float cardHeight = std::min(std::floor((listBottom - listTop - 4.0f * gap) / 5.0f), ui.px(60));
+
+    const ui::TextStyle nameStyle{&ui.fonts->bold, ui.px(16), 0.0f, ui::kBone};
+    const ui::TextStyle folderStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
+    for (int d = 0; d < kDestinationCount; ++d) {
+        const Destination destination = static_cast<Destination>(d);
+        const float top = listTop + static_cast<float>(d) * (cardHeight + gap);
+        const ImRect card(columnX, top, columnX + cardWidth, top + cardHeight);
+        const std::string id = "##destination-" + std::to_string(d);
+        if (ui::choiceCard(ui, id.c_str(), card, hasChoice && chosen == destination).clicked)
+            choose(destination);
+        const float centre = card.GetCenter().y;
+        const Launcher& launcher = folders[d];
+
+        float textEnd = card.Max.x - ui.px(16);
+        const bool other = destination == Destination::OtherFolder;
+        if (launcher.found || !other) {
+            const char* word = launcher.found ? (other ? "Chosen" : "Found") : "Not found";
+            const ImVec2 tag = ui::statusTagSize(ui, word, true);
+            const ImVec2 tagPos(card.Max.x - ui.px(16) - tag.x, std::round(centre - tag.y / 2.0f));
+            ui::statusTag(ui, tagPos, word, launcher.found ? ui::Tone::Good : ui::Tone::Muted,
+                          launcher.found ? ui::Icon::Check : ui::Icon::Blocked);
+            textEnd = tagPos.x - ui.px(12);
+        }
+
+        const float tileSide = ui.px(36);
+        const float tileX = ui::choiceCardContentX(ui, card);
+        const float tileY = std::round(centre - tileSide / 2.0f);
+        drawPlatformTile(ui, assets, destination, ImRect(tileX, tileY, tileX + tileSide, tileY + tileSide));
+
+        const float textX = tileX + tileSide + ui.px(12);
+        const float nameTop = std::round(centre - ui.px(20));
+        ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), destinationName(destination));
+        const std::string folder =
+            other && launcher.folder.empty() ? std::string("Only the .jar, into a folder you pick") : launcher.folder;
+        ui::drawText(list, folderStyle, ImVec2(textX, nameTop + ui.px(22)), ui.px(18),
+                     ui::ellipsizeMiddle(folderStyle, folder, std::max(0.0f, textEnd - textX)));
+    }
+
+    drawChoiceDetails(ui, ImRect(columnX + cardWidth + ui.px(24), listTop, columnX + column, listBottom));
+
+    // Escape leaves the chooser like Back does, unless it is cancelling a press in progress.
+    const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false) && ImGui::GetActiveID() == 0;
+    if (ui::blockButton(ui, "##back", ImVec2(columnX, buttonTop), back).clicked || escape) {
+        showTab(Tab::Install);
+        return;
+    }
+    const bool folderFound = folders[static_cast<int>(chosen)].found;
+    installHere.enabled = release.has_value() && hasChoice && folderFound;
+    const float installX = columnX + column - installSize.x;
+    if (ui::blockButton(ui, "##install-here", ImVec2(installX, buttonTop), installHere).clicked) {
+        startInstall(time);
+        return;
+    }
+    if (!installHere.enabled) {
+        // Without a release the choice itself is fine: there is nothing to ask of the user.
+        const char* hint = !hasChoice    ? "Choose where ZARNITH goes"
+                           : !folderFound ? "Choose a folder that exists on this computer"
+                                          : nullptr;
+        if (hint != nullptr) {
+            const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
+            const float width = ui::textWidth(style, hint);
+            ui::drawText(list, style, ImVec2(installX - ui.px(16) - width, buttonTop), installSize.y, hint);
+        }
+    }
+}
+
+void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
+    ImDrawList* list = ui.drawList;
+    ui::stonePanel(ui, rect);
+    const float innerX = rect.Min.x + ui.px(24);
+    const float inner = rect.GetWidth() - 2.0f * ui.px(24);
+    const float centreY = rect.GetCenter().y;
+
+    if (!hasChoice) {
+        const float k = iconPixel(ui, 24);
+        ui::drawIcon(list, ui::Icon::Signpost,
+                     ImVec2(std::round(rect.GetCenter().x - 6.0f * k), centreY - ui.px(8) - 12.0f * k), k, ui::kMist,
+                     ui::kCopperLight);
+        const ui::TextStyle style{&ui.fonts->regular, ui.px(15), 0.0f, ui::kMist};
+        const std::string text = ui::ellipsizeMiddle(style, "Pick a launcher, or a folder of your own.", inner);
+        ui::drawText(list, style, ImVec2(rect.GetCenter().x - ui::textWidth(style, text) / 2.0f, centreY + ui.px(8)),
+                     ui.px(22), text);
+        return;
+    }
+
+    const Destination destination = chosen;
+    const Launcher& launcher = folders[static_cast<int>(destination)];
+    list->PushClipRect(rect.Min, rect.Max, true);
+
+    const float tileSide = ui.px(32);
+    const float tileTop = rect.Min.y + ui.px(24);
+    drawPlatformTile(ui, assets, destination, ImRect(innerX, tileTop, innerX + tileSide, tileTop + tileSide));
+    const PixelTitle title = pixelTitle(ui, 22);
+    const float titleX = innerX + tileSide + ui.px(12);
+    drawTitleLine(ui, title, ImVec2(titleX, tileTop), ui.px(32),
+                  ui::ellipsizeMiddle(title.style, format::upper(destinationName(destination)),
+                                      innerX + inner - titleX));
+
+    float y = tileTop + tileSide + ui.px(8);
+    const ui::TextStyle body{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
+    const std::string description = release ? describe(destination, *release) : std::string();
+    y += ui::drawWrapped(list, body, ImVec2(innerX, y), inner, ui.px(21), description);
+
+    y += ui.px(14);
+    const ui::TextStyle label{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
+    ui::drawText(list, label, ImVec2(innerX, y), ui.px(18), "FOLDER");
+    const float linkX = std::round(innerX + ui::textWidth(label, "FOLDER") + ui.px(16));
+    if (ui::textLink(ui, "##choose-folder", ImVec2(linkX, y), ui.px(18), launcher.folder.empty() ? "Choose" : "Change")
+            .clicked)
+        pickFolderFor(destination);
+
+    y += ui.px(22);
+    const ImU32 color = launcher.found ? ui::kMoss : ui::kCopperLight;
+    const char* state = launcher.found ? "Found on this computer"
+                        : destination == Destination::OtherFolder
+                            ? "Choose the mods folder of the game that should run ZARNITH."
+                            : "Not found here. Open it once, or choose its folder.";
+    const float k = iconPixel(ui, 12);
+    const float line = ui.px(21);
+    ui::drawIcon(list, launcher.found ? ui::Icon::Check : ui::Icon::Signpost,
+                 ImVec2(innerX, std::round(y + line / 2.0f - 6.0f * k)), k, color, color);
+    const float stateX = innerX + 12.0f * k + ui.px(8);
+    const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
+    y += ui::drawWrapped(list, stateStyle, ImVec2(stateX, y), innerX + inner - stateX, line, state);
+
+    if (destination == Destination::MinecraftLauncher) {
+        y += ui.px(14);
+        y += ui::checkRow(ui, "##create-installation", ImVec2(innerX, y), inner, "Add a ZARNITH installation", "",
+                          createInstallation);
+        if (createInstallation) {
+            y += ui.px(8);
+            ui::checkRow(ui, "##own-folder", ImVec2(innerX, y), inner, "Give it its own game folder", "",
+                         ownGameFolder);
+        }
+    }
+    list->PopClipRect();
+}
+
+} // namespace zarnith

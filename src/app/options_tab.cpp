@@ -1,0 +1,86 @@
+#include "app/app.h"
+#include "app/draw_helpers.h"
+#include "host/fonts.h"
+#include "ui/palette.h"
+#include "ui/shapes.h"
+#include "ui/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace zarnith {
+
+void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
+    ImDrawList* list = ui.drawList;
+    list->AddRectFilled(rect.Min, rect.Max, ui::kStone);
+    const float x = rect.Min.x + ui.px(40);
+    const float column = std::min(ui.px(800), rect.GetWidth() - 2.0f * ui.px(40));
+
+    float y = rect.Min.y + ui.px(32);
+    const ui::TextStyle heading{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
+    ui::drawText(list, heading, ImVec2(x, y), ui.px(18), "LAUNCHER FOLDERS");
+    y += ui.px(28);
+    const ui::TextStyle intro{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+    y += ui::drawWrapped(list, intro, ImVec2(x, y), column, ui.px(22),
+                         "The installer asks where to install ZARNITH every time you press Install. These are the "
+                         "folders it looks in: change one if a launcher keeps its files somewhere else.");
+    y += ui.px(16);
+
+    const ui::ButtonSpec change{"Change", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
+    const ImVec2 changeSize = ui::blockButtonSize(ui, change);
+    const float rowHeight = ui.px(64);
+    const ui::TextStyle nameStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
+    const ui::TextStyle folderStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
+    const float k = iconPixel(ui, 12);
+
+    // Another folder is picked in the chooser each time; it has no row here.
+    for (int d = 0; d < static_cast<int>(Destination::OtherFolder); ++d) {
+        const Destination destination = static_cast<Destination>(d);
+        const ImRect row(x, y, x + column, y + rowHeight);
+        list->AddRectFilled(row.Min, row.Max, ui::kCharcoal);
+        ui::drawFrame(list, row, ui::kStoneLight, ui.px1(2));
+        const float centre = row.GetCenter().y;
+
+        const float tileSide = ui.px(40);
+        const float tileX = x + ui.px(12);
+        const float tileY = std::round(centre - tileSide / 2.0f);
+        drawPlatformTile(ui, assets, destination, ImRect(tileX, tileY, tileX + tileSide, tileY + tileSide));
+
+        const float textX = tileX + tileSide + ui.px(14);
+        const float changeX = row.Max.x - ui.px(16) - changeSize.x;
+        const float textEnd = changeX - ui.px(16);
+        const float nameTop = std::round(centre - ui.px(21));
+        const char* name = destinationName(destination);
+        ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), name);
+
+        const Launcher& inUse = folders[d];
+        const ImU32 color = inUse.found ? ui::kMoss : ui::kMist;
+        const float iconX = textX + ui::textWidth(nameStyle, name) + ui.px(14);
+        ui::drawIcon(list, inUse.found ? ui::Icon::Check : ui::Icon::Outline,
+                     ImVec2(iconX, std::round(nameTop + ui.px(22) / 2.0f - 6.0f * k)), k, color, color);
+        const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(13), 0.0f, color};
+        const char* state = inUse.found ? "Found" : "Not found";
+        const float stateX = iconX + 12.0f * k + ui.px(6);
+        ui::drawText(list, stateStyle, ImVec2(stateX, nameTop), ui.px(22), state);
+
+        if (inUse.folder != launchers[d].folder) {
+            const std::string id = "##default-" + std::to_string(d);
+            const float linkX = std::round(stateX + ui::textWidth(stateStyle, state) + ui.px(14));
+            if (ui::textLink(ui, id.c_str(), ImVec2(linkX, nameTop), ui.px(22), "Use default").clicked)
+                folders[d] = launchers[d];
+        }
+
+        ui::drawText(list, folderStyle, ImVec2(textX, nameTop + ui.px(22)), ui.px(20),
+                     ui::ellipsizeMiddle(folderStyle, folders[d].folder, std::max(0.0f, textEnd - textX)));
+
+        const std::string changeId = "##change-" + std::to_string(d);
+        if (ui::blockButton(ui, changeId.c_str(), ImVec2(changeX, std::round(centre - changeSize.y / 2.0f)), change)
+                .clicked)
+            pickFolderFor(destination);
+
+        y += rowHeight + ui.px(12);
+    }
+}
+
+} // namespace zarnith

@@ -1,0 +1,298 @@
+#include "app/app.h"
+#include "app/draw_helpers.h"
+#include "app/format.h"
+#include "host/fonts.h"
+#include "release/urls.h"
+#include "ui/palette.h"
+#include "ui/shapes.h"
+#include "ui/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace zarnith {
+
+namespace {
+
+constexpr ImU32 kProgressVeil = 0xde151617; // kCharcoal over the art behind the progress panel
+constexpr ImU32 kDoneFade = 0xc8151617;
+constexpr ImU32 kFailedVeil = 0x96151617;
+constexpr ImU32 kFailedFade = 0xe6151617;
+constexpr ImU32 kClear = 0x00151617;
+constexpr ImU32 kTagFill = 0xe0151617;
+constexpr ImU32 kErrorBar = 0xf5151617;
+constexpr double kPickErrorSeconds = 8.0;
+
+bool isPackDestination(Destination destination) {
+    return destination == Destination::CurseForge || destination == Destination::ModrinthApp;
+}
+
+// The last path component of a UTF-8 path.
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Outcome {
+    const char* headline = "";
+    std::string body;
+};
+
+} // namespace
+
+std::string placeName(Destination destination) {
+    switch (destination) {
+    case Destination::MinecraftLauncher:
+        return "the Minecraft Launcher";
+    case Destination::ModrinthApp:
+        return "the Modrinth App";
+    case Destination::OtherFolder:
+        return "your folder";
+    case Destination::CurseForge:
+    case Destination::PrismLauncher:
+        break;
+    }
+    return destinationName(destination);
+}
+
+std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release) {
+    const std::string loader = format::loaderName(release.loader);
+    switch (choice.destination) {
+    case Destination::MinecraftLauncher:
+        if (choice.createInstallation)
+            return "Open the Minecraft Launcher, choose the ZARNITH installation and press Play.";
+        return "Open the Minecraft Launcher and start Minecraft " + release.minecraft + " with " + loader + " Loader.";
+    case Destination::CurseForge:
+        return "Open CurseForge, choose the ZARNITH profile in My Modpacks and press Play.";
+    case Destination::ModrinthApp:
+        return "Open the Modrinth App, choose the ZARNITH profile in your library and press Play.";
+    case Destination::PrismLauncher:
+        return "Open Prism Launcher, choose the ZARNITH instance and press Launch.";
+    case Destination::OtherFolder:
+        return "ZARNITH is in the folder you chose. Start that game with Minecraft " + release.minecraft + " and " +
+               loader + " Loader " + format::requirement(release.loaderRequirement) + ".";
+    }
+    return {};
+}
+
+void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
+    ImDrawList* list = ui.drawList;
+    ui::drawImageCover(list, *assets.home, rect, ImVec2(0.62f, 0.62f));
+    list->AddRectFilled(rect.Min, rect.Max, kProgressVeil);
+    drawArtTag(ui, rect);
+    if (!run)
+        return;
+
+    const RunSnapshot snapshot = run->snapshot();
+    const ui::ButtonSpec cancel{"Cancel", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
+    const ImVec2 cancelSize = ui::blockButtonSize(ui, cancel);
+
+    const float steps = static_cast<float>(snapshot.steps.size());
+    const float width = std::min(rect.GetWidth() - 2.0f * ui.px(40), ui.px(720));
+    const float height = ui.px(28) + ui.px(28) + ui.px(14) + ui.px(40) + ui.px(12) + ui.px(28) + ui.px(8) +
+                         ui.px(22) + ui.px(14) + steps * ui.px(32) + ui.px(12) + cancelSize.y + ui.px(28);
+    const float left = std::round(rect.GetCenter().x - width / 2.0f);
+    const float top = std::max(rect.Min.y + ui.px(4), std::round(rect.GetCenter().y - height / 2.0f));
+    ui::stonePanel(ui, ImRect(left, top, left + width, top + height));
+    const float innerX = left + ui.px(28);
+    const float inner = width - 2.0f * ui.px(28);
+    const float innerEnd = innerX + inner;
+    float y = top + ui.px(28);
+
+    // Where it goes.
+    const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+    std::string place = "Into " + placeName(choice.destination) + ".";
+    float placeX = innerX;
+    if (config.preview) {
+        const ImVec2 tag = ui::statusTagSize(ui, "Preview", true);
+        ui::statusTag(ui, ImVec2(innerX, y), "Preview", ui::Tone::Preview, ui::Icon::Outline);
+        placeX = innerX + tag.x + ui.px(12);
+        place += " Nothing is downloaded or changed in this preview.";
+    }
+    ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28),
+                 ui::ellipsizeMiddle(mist, place, std::max(0.0f, innerEnd - placeX)));
+    y += ui.px(28) + ui.px(14);
+
+    const PixelTitle title = pixelTitle(ui, 33);
+    drawTitleLine(ui, title, ImVec2(innerX, y), ui.px(40),
+                  ui::ellipsizeMiddle(title.style, "INSTALLING ZARNITH " + snapshot.version, inner));
+    y += ui.px(40) + ui.px(12);
+
+    ui::progressBar(ui, ImRect(innerX, y, innerEnd, y + ui.px(28)), snapshot.progress);
+    y += ui.px(28) + ui.px(8);
+
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(100.0f * snapshot.progress + 0.5f));
+    const ui::TextStyle strong{&ui.fonts->bold, ui.px(14), 0.0f, ui::kBone};
+    const float percentWidth = ui::textWidth(strong, percent);
+    ui::drawText(list, strong, ImVec2(innerEnd - percentWidth, y), ui.px(22), percent);
+    ui::drawText(list, mist, ImVec2(innerX, y), ui.px(22),
+                 ui::ellipsizeMiddle(mist, snapshot.status, std::max(0.0f, inner - percentWidth - ui.px(16))));
+    y += ui.px(22) + ui.px(14);
+
+    // The steps in plan order.
+    const float v = iconPixel(ui, 24);
+    const float row = ui.px(32);
+    const ui::TextStyle detailStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
+    for (const InstallStep& step : snapshot.steps) {
+        ui::Icon icon = ui::Icon::Outline;
+        ImU32 iconColor = ui::kSlate;
+        ImU32 labelColor = ui::kMist;
+        if (step.state == InstallStep::Done) {
+            icon = ui::Icon::Check;
+            iconColor = ui::kMoss;
+            labelColor = ui::kBone;
+        } else if (step.state == InstallStep::Running) {
+            icon = ui::Icon::Hourglass;
+            iconColor = ui::kCopperLight;
+            labelColor = ui::kBone;
+        }
+        ui::drawIcon(list, icon, ImVec2(innerX, std::round(y + (row - 12.0f * v) / 2.0f)), v, iconColor, iconColor);
+        const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(15), 0.0f, labelColor};
+        const float labelX = innerX + 12.0f * v + ui.px(14);
+        ui::drawText(list, labelStyle, ImVec2(labelX, y), row, step.label);
+        const float detailX = labelX + ui::textWidth(labelStyle, step.label) + ui.px(12);
+        if (detailX < innerEnd)
+            ui::drawText(list, detailStyle, ImVec2(detailX, y), row,
+                         ui::ellipsizeMiddle(detailStyle, step.detail, innerEnd - detailX));
+        y += row;
+    }
+
+    if (ui::blockButton(ui, "##cancel", ImVec2(innerEnd - cancelSize.x, y + ui.px(12)), cancel).clicked)
+        cancelInstall();
+}
+
+void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
+    ImDrawList* list = ui.drawList;
+    if (success) {
+        ui::drawImageCover(list, *assets.done, rect, ImVec2(0.55f, 0.45f));
+        list->AddRectFilledMultiColor(rect.Min, ImVec2(rect.Min.x + 0.6f * rect.GetWidth(), rect.Max.y), kDoneFade,
+                                      kClear, kClear, kDoneFade);
+    } else {
+        ui::drawImageCover(list, *assets.home, rect, ImVec2(0.62f, 0.62f));
+        list->AddRectFilled(rect.Min, rect.Max, kFailedVeil);
+        list->AddRectFilledMultiColor(rect.Min, ImVec2(rect.Min.x + 0.7f * rect.GetWidth(), rect.Max.y), kFailedFade,
+                                      kClear, kClear, kFailedFade);
+    }
+    drawArtTag(ui, rect);
+
+    const Destination destination = choice.destination;
+    const bool pack = isPackDestination(destination);
+    const std::string place = placeName(destination);
+    const std::string packName = fileNameOf(outcome.packFile);
+
+    Outcome text;
+    if (!success) {
+        text = {"INSTALLATION STOPPED.", outcome.error};
+    } else if (config.preview) {
+        text.headline = "PREVIEW FINISHED.";
+        text.body = release ? "Nothing was downloaded or changed. After a real installation: " +
+                                  howToPlay(choice, *release)
+                            : std::string("Nothing was downloaded or changed.");
+    } else if (destination == Destination::CurseForge) {
+        text = {"ALMOST THERE.",
+                "In CurseForge, open Minecraft, then My Modpacks, and choose Import, then Import Profile .zip: pick " +
+                    packName +
+                    " from your Downloads folder. When it warns about files not hosted on CurseForge, tick the box "
+                    "and choose All Files, or ZARNITH is left out."};
+    } else if (destination == Destination::ModrinthApp) {
+        text.headline = "ALMOST THERE.";
+        text.body = outcome.opened
+                        ? "The Modrinth App opened ZARNITH's profile. It warns that the pack isn't from Modrinth: "
+                          "that's expected, so accept it, then press Play. The file is also in your Downloads folder: " +
+                              packName + "."
+                        : "In the Modrinth App, add an instance from a file and choose " + packName +
+                              " in your Downloads folder. Accept the warning that it isn't from Modrinth, then press "
+                              "Play.";
+    } else {
+        text.headline = "ZARNITH IS READY.";
+        if (release)
+            text.body = howToPlay(choice, *release);
+    }
+    if (success && !config.preview && !release)
+        text.body.clear();
+
+    std::string eyebrow = "Version " + outcome.version;
+    if (success)
+        eyebrow += config.preview ? " for " + place : pack ? " ready for " + place : " installed in " + place;
+
+    // Text column, centred as a block with its buttons.
+    const float x = rect.Min.x + ui.px(48);
+    const float width = std::min(0.6f * rect.GetWidth(), ui.px(520));
+    const PixelTitle title = pixelTitle(ui, 44);
+    const float titleLine = std::round(title.style.size * 1.05f);
+    const auto headline = ui::wrapText(title.style, text.headline, width);
+    const ui::TextStyle bodyStyle{&ui.fonts->regular, ui.px(17), 0.0f, ui::kBone};
+    const float bodyLine = std::round(ui.px(17) * 1.6f);
+    const auto body = ui::wrapText(bodyStyle, text.body, width);
+    const float tagBlock = config.preview ? ui.px(28) + ui.px(16) : 0.0f;
+    const float block = tagBlock + ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine +
+                        ui.px(14) + static_cast<float>(body.size()) * bodyLine + ui.px(28) + ui.px(52);
+    float y = std::round(std::max(rect.Min.y + ui.px(32), rect.Min.y + (rect.GetHeight() - block) / 2.0f));
+
+    if (config.preview) {
+        ui::statusTag(ui, ImVec2(x, y), success ? "Preview: nothing was installed" : "Preview of an error",
+                      ui::Tone::Preview, ui::Icon::Outline, kTagFill);
+        y += tagBlock;
+    }
+    drawEyebrow(ui, ImVec2(x, y), eyebrow);
+    y += ui.px(21) + ui.px(14);
+    for (std::string_view line : headline) {
+        drawTitleLine(ui, title, ImVec2(x, y), titleLine, line);
+        y += titleLine;
+    }
+    y += ui.px(14);
+    for (std::string_view line : body) {
+        ui::drawText(list, bodyStyle, ImVec2(x, y), bodyLine, line);
+        y += bodyLine;
+    }
+    y += ui.px(28);
+
+    const ui::ButtonSpec primary{success ? "Close" : "Try again", ui::ButtonKind::Primary, ui::ButtonSize::Medium,
+                                 std::nullopt, true};
+    const ImVec2 primarySize = ui::blockButtonSize(ui, primary);
+    if (ui::blockButton(ui, "##primary", ImVec2(x, y), primary).clicked) {
+        if (success)
+            services.requestQuit();
+        else
+            startInstall(now);
+        return;
+    }
+
+    const bool showFile = success && pack && !outcome.packFile.empty() && !config.preview;
+    const ui::ButtonSpec secondary{showFile ? "Show the file" : success ? "Back to start" : "Back",
+                                   ui::ButtonKind::Secondary, ui::ButtonSize::Medium,
+                                   showFile ? ui::Icon::File : ui::Icon::ArrowLeft, true};
+    if (ui::blockButton(ui, "##secondary", ImVec2(x + primarySize.x + ui.px(16), y), secondary).clicked) {
+        if (showFile)
+            services.openUrl(fileUrl(std::filesystem::path(outcome.packFile).parent_path()));
+        else
+            showTab(Tab::Install);
+    }
+}
+
+void App::drawPickError(const ui::Ui& ui, const ImRect& rect) {
+    if (pickError.empty() || now - pickErrorAt > kPickErrorSeconds)
+        return;
+    ImDrawList* list = ui.drawList;
+    const float height = ui.px(44);
+    const ImRect bar(rect.Min.x, rect.Max.y - height, rect.Max.x, rect.Max.y);
+    list->AddRectFilled(bar.Min, bar.Max, kErrorBar);
+    list->AddRectFilled(bar.Min, ImVec2(bar.Max.x, bar.Min.y + ui.px1(2)), ui::kCopperDark);
+
+    const float k = iconPixel(ui, 12);
+    const float iconX = bar.Min.x + ui.px(24);
+    ui::drawIcon(list, ui::Icon::Signpost, ImVec2(iconX, std::round(bar.GetCenter().y - 6.0f * k)), k,
+                 ui::kCopperLight, ui::kCopperLight);
+    const float textX = iconX + 12.0f * k + ui.px(10);
+    const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
+    const std::string message = "The folder picker didn't open (" + pickError +
+                                "). On Linux it needs a desktop portal or zenity; then try Change again.";
+    ui::drawText(list, style, ImVec2(textX, bar.Min.y), height,
+                 ui::ellipsizeMiddle(style, message, std::max(0.0f, bar.Max.x - ui.px(24) - textX)));
+}
+
+} // namespace zarnith
