@@ -1,7 +1,7 @@
 #include "install/files.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace zarnith {
@@ -10,18 +10,25 @@ namespace fs = std::filesystem;
 
 bool readFile(const fs::path& path, std::string& out, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // stdio rather than a stream: a stream reports a read error (a folder opened as a file)
+    // by throwing.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
         error = "couldn't open " + utf8FromPath(path);
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        // Opening a folder succeeds but reading it does not.
-        out.clear();
+    std::string bytes;
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         error = "couldn't open " + utf8FromPath(path);
         return false;
     }
+    out = std::move(bytes);
     return true;
 }
 

@@ -1,0 +1,373 @@
+#include "install/job.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "net/sha256.h"
+#include "support/http_server.h"
+#include "support/temp_folder.h"
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpReply;
+using test::HttpServer;
+using test::ServedRelease;
+using test::TempFolder;
+
+constexpr const char* kCancelled = "Installation cancelled. Nothing more was changed.";
+constexpr const char* kChecksum =
+    "The downloaded file doesn't match the release list's checksum, so it wasn't installed. Try again in a moment.";
+
+ManifestSource sourceFor(const std::string& listUrl)
+{
+    return {listUrl, "zarnith-default", "downloads.zarnith.dev", true};
+}
+
+// The release the program would have picked at start-up from this list.
+ReleaseFile pickedFrom(const HttpServer& server, const std::string& listUrl, const std::vector<ServedRelease>& served)
+{
+    std::string error;
+    const auto releases = parseManifest(server.releaseList(served).dump(), sourceFor(listUrl), std::time(nullptr), error);
+    EXPECT_TRUE(releases) << error;
+    const auto latest = releases ? pickLatest(*releases, "zarnith-default") : std::nullopt;
+    EXPECT_TRUE(latest);
+    return latest.value_or(ReleaseFile{});
+}
+
+InstallJob::Context folderContext(const ReleaseFile& release, const std::string& listUrl, const std::string& folder)
+{
+    InstallJob::Context context;
+    context.release = release;
+    context.choice.destination = Destination::OtherFolder;
+    context.choice.folder = folder;
+    context.choice.found = true;
+    context.source = sourceFor(listUrl);
+    return context;
+}
+
+// Polls like the owners do; the limit only keeps a broken job from hanging the test run.
+RunSnapshot waitUntilFinished(const InstallJob& job)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    RunSnapshot snapshot = job.snapshot();
+    while (!snapshot.finished && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        snapshot = job.snapshot();
+    }
+    EXPECT_TRUE(snapshot.finished) << "the job did not finish";
+    return snapshot;
+}
+
+std::vector<InstallStep::State> states(const RunSnapshot& snapshot)
+{
+    std::vector<InstallStep::State> result;
+    for (const InstallStep& step : snapshot.steps)
+        result.push_back(step.state);
+    return result;
+}
+
+std::set<std::string> entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+using S = InstallStep::State;
+
+TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
+{
+    HttpServer server;
+    ServedRelease served;
+    served.bytes = HttpReply::patternBytes(300000);
+    served.fileName = "zarnith-1.0.3.jar";
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+
+    TempFolder temp;
+    const fs::path mods = temp / "mods";
+    ASSERT_TRUE(test::writeTestFile(mods / "ZARNITH-1.0.2.jar", "old"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.2.JAR", "old"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.3.jar", "stale copy of the same name"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-notes.txt", "keep"));
+    ASSERT_TRUE(test::writeTestFile(mods / "other-mod.jar", "keep"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-old.jar" / "inside", "a folder, kept"));
+    ASSERT_TRUE(test::writeTestFile(temp / "elsewhere" / "zarnith-0.9.jar", "outside the folder"));
+    fs::create_symlink(temp / "elsewhere" / "zarnith-0.9.jar", mods / "zarnith-link.jar");
+
+    InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, mods.string()));
+    const RunSnapshot done = waitUntilFinished(job);
+
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_EQ(states(done), std::vector<S>(4, S::Done));
+    EXPECT_EQ(done.status, "Done");
+    EXPECT_EQ(done.progress, 1.0f);
+    EXPECT_EQ(done.version, "1.0.3");
+    EXPECT_EQ(test::readTestFile(mods / "zarnith-1.0.3.jar"), served.bytes);
+    // The link is removed, the file it points to stays where it is.
+    EXPECT_EQ(entries(mods), (std::set<std::string>{"zarnith-1.0.3.jar", "zarnith-notes.txt", "other-mod.jar", "zarnith-old.jar"}));
+    EXPECT_EQ(test::readTestFile(temp / "elsewhere" / "zarnith-0.9.jar"), "outside the folder");
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
+}
+
+TEST(InstallJobTest, CreatesMissingFolders)
+{
+    HttpServer server;
+    ServedRelease served;
+    const std::string listUrl = server.serveReleaseList("/list.json", {served});
+    TempFolder temp;
+    const fs::path deep = temp / "a" / "b" / "c";
+
+    InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, deep.string()));
+    const RunSnapshot done = waitUntilFinished(job);
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_EQ(test::readTestFile(deep / served.fileName), served.bytes);
+}
+
+struct FailureCase {
+    const char* name;
+    // Serves the list (and artifacts) and returns the release the job starts with.
+    std::function<ReleaseFile(HttpServer&, const std::string& listUrl)> setUp;
+    std::string error;
+    std::vector<S> states;
+};
+
+ReleaseFile servedAndPicked(HttpServer& server, const std::string& listUrl, const ServedRelease& served)
+{
+    server.serveReleaseList(listUrl.substr(server.origin().size()), {served});
+    return pickedFrom(server, listUrl, {served});
+}
+
+TEST(InstallJobTest, FailuresEndTheRunAndWriteNothing)
+{
+    const std::vector<FailureCase> cases = {
+        {"list unreachable",
+         [](HttpServer& server, const std::string& listUrl) {
+             ReleaseFile release = servedAndPicked(server, listUrl, ServedRelease{});
+             server.route("/v1/downloads.json", HttpReply::withStatus(503));
+             return release;
+         },
+         "Couldn't read the release list: 127.0.0.1 answered with HTTP 503.",
+         {S::Running, S::Pending, S::Pending, S::Pending}},
+        {"list not valid",
+         [](HttpServer& server, const std::string& listUrl) {
+             ReleaseFile release = servedAndPicked(server, listUrl, ServedRelease{});
+             server.route("/v1/downloads.json", HttpReply::json("{\"schemaVersion\": 1, \"downloads\": ["));
+             return release;
+         },
+         "The release list can't be used: the release list is not valid JSON.",
+         {S::Running, S::Pending, S::Pending, S::Pending}},
+        {"no release for the profile",
+         [](HttpServer& server, const std::string& listUrl) {
+             ReleaseFile release = servedAndPicked(server, listUrl, ServedRelease{});
+             ServedRelease other;
+             other.profileId = "someone-else";
+             server.serveReleaseList("/v1/downloads.json", {other});
+             return release;
+         },
+         "The release list has no version of ZARNITH to install right now.",
+         {S::Running, S::Pending, S::Pending, S::Pending}},
+        {"download fails",
+         [](HttpServer& server, const std::string& listUrl) {
+             ServedRelease served;
+             ReleaseFile release = servedAndPicked(server, listUrl, served);
+             server.route(server.artifactUrl(served).substr(server.origin().size()), HttpReply::withStatus(404));
+             return release;
+         },
+         "Couldn't download ZARNITH: 127.0.0.1 answered with HTTP 404.",
+         {S::Done, S::Running, S::Pending, S::Pending}},
+        {"server sends more than the list says",
+         [](HttpServer& server, const std::string& listUrl) {
+             ServedRelease served;
+             served.announcedSize = served.bytes.size() - 1;
+             return servedAndPicked(server, listUrl, served);
+         },
+         "Couldn't download ZARNITH: the server sent more data than expected.",
+         {S::Done, S::Running, S::Pending, S::Pending}},
+        {"server sends less than the list says",
+         [](HttpServer& server, const std::string& listUrl) {
+             ServedRelease served;
+             served.announcedSize = served.bytes.size() + 1;
+             return servedAndPicked(server, listUrl, served);
+         },
+         kChecksum,
+         {S::Done, S::Done, S::Running, S::Pending}},
+        {"wrong digest",
+         [](HttpServer& server, const std::string& listUrl) {
+             ServedRelease served;
+             served.announcedSha256 = std::string(64, 'a');
+             return servedAndPicked(server, listUrl, served);
+         },
+         kChecksum,
+         {S::Done, S::Done, S::Running, S::Pending}},
+        {"download ends early",
+         [](HttpServer& server, const std::string& listUrl) {
+             ServedRelease served;
+             ReleaseFile release = servedAndPicked(server, listUrl, served);
+             HttpReply cut = HttpReply::text(served.bytes.substr(0, 1000));
+             cut.contentLength = served.bytes.size(); // promises more, then closes
+             server.route(server.artifactUrl(served).substr(server.origin().size()), cut);
+             return release;
+         },
+         "", // libcurl's own words follow the prefix
+         {S::Done, S::Running, S::Pending, S::Pending}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer server;
+        const std::string listUrl = server.url("/v1/downloads.json");
+        const ReleaseFile release = c.setUp(server, listUrl);
+        TempFolder temp;
+        const fs::path folder = temp / "mods";
+        ASSERT_TRUE(test::writeTestFile(folder / "zarnith-1.0.2.jar", "older copy"));
+
+        InstallJob job(folderContext(release, listUrl, folder.string()));
+        const RunSnapshot done = waitUntilFinished(job);
+        EXPECT_TRUE(done.failed);
+        if (c.error.empty())
+            EXPECT_EQ(done.error.rfind("Couldn't download ZARNITH: the connection to 127.0.0.1 failed: ", 0), 0u) << done.error;
+        else
+            EXPECT_EQ(done.error, c.error);
+        EXPECT_EQ(states(done), c.states);
+        EXPECT_LT(done.progress, 1.0f);
+        // Nothing was written and the older copy was not touched.
+        EXPECT_EQ(entries(folder), std::set<std::string>{"zarnith-1.0.2.jar"});
+        EXPECT_EQ(test::readTestFile(folder / "zarnith-1.0.2.jar"), "older copy");
+    }
+}
+
+TEST(InstallJobTest, NewerReleaseInTheListReplacesTheOneFromStartUp)
+{
+    HttpServer server;
+    ServedRelease first;
+    ServedRelease newer;
+    newer.bytes = HttpReply::patternBytes(5000);
+    newer.version = "1.0.4+build.2";
+    newer.fileName = "zarnith-1.0.4.jar";
+    newer.sequence = 2;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {first});
+    const ReleaseFile atStartUp = pickedFrom(server, listUrl, {first});
+    server.serveReleaseList("/v1/downloads.json", {first, newer});
+
+    TempFolder temp;
+    InstallJob job(folderContext(atStartUp, listUrl, temp.string()));
+    const RunSnapshot done = waitUntilFinished(job);
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_EQ(done.version, "1.0.4");
+    EXPECT_EQ(done.steps[1].label, "Download ZARNITH 1.0.4");
+    EXPECT_EQ(done.steps[1].detail, "zarnith-1.0.4.jar");
+    EXPECT_EQ(done.steps[2].detail, "SHA-256 " + Sha256::hex(newer.bytes).substr(0, 16) + "\u2026");
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"zarnith-1.0.4.jar"});
+    EXPECT_EQ(test::readTestFile(temp / "zarnith-1.0.4.jar"), newer.bytes);
+}
+
+TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
+{
+    HttpServer server;
+    ServedRelease served;
+    served.bytes = HttpReply::patternBytes(200000);
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    server.route(server.artifactUrl(served).substr(server.origin().size()), HttpReply::stall(served.bytes, 50000));
+
+    TempFolder temp;
+    InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, temp.string()));
+    ASSERT_TRUE(server.waitForStalls(1));
+    // The first bytes have arrived by now; wait until the job has published them.
+    const float downloadStart = 0.8f / 4.7f;
+    for (int i = 0; i < 60000 && job.snapshot().progress <= downloadStart; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const RunSnapshot during = job.snapshot();
+    EXPECT_EQ(during.steps[1].state, S::Running);
+    EXPECT_GT(during.progress, downloadStart);
+    EXPECT_NE(during.status.find(" of "), std::string::npos) << during.status;
+
+    job.cancel();
+    const RunSnapshot done = waitUntilFinished(job);
+    EXPECT_TRUE(done.failed);
+    EXPECT_EQ(done.error, kCancelled);
+    EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
+    EXPECT_TRUE(entries(temp.path()).empty());
+}
+
+TEST(InstallJobTest, DestroyingARunningJobStopsItsTransfer)
+{
+    HttpServer server;
+    ServedRelease served;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    server.route("/v1/downloads.json", HttpReply::stall(server.releaseList({served}).dump(), 10));
+    TempFolder temp;
+    {
+        InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, temp.string()));
+        ASSERT_TRUE(server.waitForStalls(1));
+    } // joins only once the stalled transfer noticed the cancel
+    EXPECT_TRUE(entries(temp.path()).empty());
+    EXPECT_EQ(server.hits(server.artifactUrl(served).substr(server.origin().size())), 0);
+}
+
+TEST(InstallJobTest, MinecraftLauncherWithoutProfileListIsRefusedBeforeAnyStep)
+{
+    HttpServer server;
+    ServedRelease served;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    TempFolder temp;
+    ASSERT_TRUE(test::writeTestFile(temp / "launcher_profiles.json" / "x", "a folder, not the file"));
+
+    InstallJob::Context context = folderContext(pickedFrom(server, listUrl, {served}), listUrl, temp.string());
+    context.choice.destination = Destination::MinecraftLauncher;
+    InstallJob job(std::move(context));
+    const RunSnapshot done = waitUntilFinished(job);
+    EXPECT_TRUE(done.failed);
+    EXPECT_EQ(done.error, "The Minecraft Launcher hasn't created its list of installations in this folder yet. Open the "
+                          "launcher once, close it, and install again. Nothing was changed.");
+    EXPECT_EQ(states(done), std::vector<S>(6, S::Pending));
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 0);
+}
+
+TEST(InstallJobTest, MinecraftLauncherGuardAcceptsEitherProfileList)
+{
+    for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
+        SCOPED_TRACE(name);
+        HttpServer server;
+        ServedRelease served;
+        const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+        // The list fails, so the run stops right after the guard let it start.
+        server.route("/v1/downloads.json", HttpReply::withStatus(500));
+        TempFolder temp;
+        ASSERT_TRUE(test::writeTestFile(temp / name, "{}"));
+        InstallJob::Context context = folderContext(pickedFrom(server, listUrl, {served}), listUrl, temp.string());
+        context.choice.destination = Destination::MinecraftLauncher;
+        InstallJob job(std::move(context));
+        const RunSnapshot done = waitUntilFinished(job);
+        EXPECT_EQ(done.error, "Couldn't read the release list: 127.0.0.1 answered with HTTP 500.");
+        EXPECT_EQ(done.steps[0].state, S::Running);
+    }
+}
+
+TEST(InstallJobTest, MinecraftLauncherWithoutInstallationNeedsNoProfileList)
+{
+    HttpServer server;
+    ServedRelease served;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    server.route("/v1/downloads.json", HttpReply::withStatus(500));
+    TempFolder temp;
+    InstallJob::Context context = folderContext(pickedFrom(server, listUrl, {served}), listUrl, temp.string());
+    context.choice.destination = Destination::MinecraftLauncher;
+    context.choice.createInstallation = false;
+    context.choice.ownGameFolder = false;
+    InstallJob job(std::move(context));
+    const RunSnapshot done = waitUntilFinished(job);
+    EXPECT_EQ(done.steps.size(), 5u);
+    EXPECT_EQ(done.error, "Couldn't read the release list: 127.0.0.1 answered with HTTP 500.");
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
+}
+
+} // namespace
+} // namespace zarnith
