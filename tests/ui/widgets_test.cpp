@@ -509,5 +509,17 @@ TEST_F(WidgetsTest, JournalRulesAreClippedInsideTheBorder) {
     EXPECT_LE(borders[0].clip.x, 0.0f);
 }
 
+TEST_F(WidgetsTest, LengthsThatRoundToNothingDrawWithoutEndlessLoops) {
+    // At a tiny scale px(20) is 0: the progress fill has no segment ticks to step through.
+    ui.metrics.scale = 0.02f;
+    std::vector<Quad> quads = frame([&] { progressBar(ui, ImRect(0, 0, 400, 20), 0.5f); });
+    EXPECT_THAT(rectsOfColor(solid(quads), kCopper), SizeIs(1));
+    // A journal without rule spacing is a plain page.
+    ui.metrics.scale = 1.0f;
+    quads = frame([&] { journalPanel(ui, ImRect(0, 0, 300, 200), 0.0f); });
+    EXPECT_THAT(rectsOfColor(solid(quads), 0x242d4675u), IsEmpty());
+    EXPECT_THAT(rectsOfColor(solid(quads), kPaper), SizeIs(1));
+}
+
 } // namespace
 } // namespace zarnith::ui::testing
