@@ -169,8 +169,13 @@ Host::~Host() {
         SDL_DestroyRenderer(renderer);
     if (window)
         SDL_DestroyWindow(window);
-    if (sdlReady)
+    if (sdlReady) {
+        // Dialog answers nobody took still own their strings; SDL would drop them unfreed.
+        SDL_Event event;
+        while (folderEvent != 0 && SDL_PeepEvents(&event, 1, SDL_GETEVENT, folderEvent, folderEvent) == 1)
+            delete static_cast<std::string*>(event.user.data1);
         SDL_Quit();
+    }
 }
 
 float Host::layoutScale() const {

@@ -338,6 +338,10 @@ TEST_F(HostTest, FolderDialogAnswersAreQueuedInOrder) {
               (std::vector<std::string>{"the portal went away", "no folder dialog is available"}));
     EXPECT_TRUE(h.takePickedFolders().empty());
     EXPECT_TRUE(h.takePickErrors().empty());
+
+    // An answer still queued when the host goes away is freed with it (the leak checker of a
+    // sanitizer build would see it otherwise).
+    Host::onFolderChosen(type, chosenAgain, -1);
 }
 
 TEST_F(HostTest, FolderDialogWithoutAnyDialogServiceQueuesAnError) {
