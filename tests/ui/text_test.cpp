@@ -140,6 +140,36 @@ TEST_F(TextTest, WrapsGreedilyAtSpaces) {
     EXPECT_THAT(wrapText(s, "one two ", textWidth(s, "one two")), ElementsAre("one two"));
 }
 
+TEST_F(TextTest, WrappingNeverLosesOrRepeatsText) {
+    const TextStyle s = style();
+    const std::string texts[] = {
+        "Fabric Loader 0.16.10 or newer is needed for Minecraft 1.21.4.",
+        "  leading and  double  spaces ",
+        "line one\nline two is a bit longer\n\nlast",
+        "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC uber",
+    };
+    auto letters = [](std::string_view text) {
+        std::string result;
+        for (char c : text)
+            if (c != ' ' && c != '\n')
+                result += c;
+        return result;
+    };
+    for (const std::string& text : texts) {
+        const float full = textWidth(s, text);
+        for (float width = 0.0f; width <= full; width += 7.0f) {
+            std::string joined;
+            const char* previousEnd = text.data();
+            for (std::string_view line : wrapText(s, text, width)) {
+                EXPECT_GE(line.data(), previousEnd) << text << " at " << width;
+                previousEnd = line.data() + line.size();
+                joined += line;
+            }
+            EXPECT_EQ(letters(joined), letters(text)) << text << " at " << width;
+        }
+    }
+}
+
 TEST_F(TextTest, WrappedLinesAreViewsIntoTheCallersText) {
     const std::string text = "alpha beta gamma\ndelta";
     for (std::string_view line : wrapText(style(), text, textWidth(style(), "alpha beta"))) {
