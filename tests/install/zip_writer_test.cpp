@@ -1,0 +1,160 @@
+#include "install/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace zarnith {
+namespace {
+
+using test::runProgram;
+using test::TempFolder;
+using test::writeTestFile;
+
+std::uint32_t read16(const std::string& data, std::size_t at)
+{
+    return static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
+}
+
+std::uint32_t read32(const std::string& data, std::size_t at)
+{
+    return read16(data, at) | read16(data, at + 2) << 16;
+}
+
+std::string randomBytes(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+TEST(Crc32, KnownValues)
+{
+    EXPECT_EQ(crc32(""), 0u);
+    EXPECT_EQ(crc32("123456789"), 0xCBF43926u); // the standard check value
+    EXPECT_EQ(crc32("a"), 0xE8B7BE43u);
+    EXPECT_EQ(crc32(std::string(1, '\0')), 0xD202EF8Du);
+}
+
+TEST(Crc32, AgreesWithZlibOnRandomData)
+{
+    TempFolder temp;
+    // Sizes around the table's byte stride and a larger block.
+    for (const std::size_t size : { std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{4097}, std::size_t{1 << 20} }) {
+        const std::string bytes = randomBytes(size, static_cast<std::uint32_t>(size));
+        ASSERT_TRUE(writeTestFile(temp / "data.bin", bytes));
+        const auto result = runProgram("/usr/bin/python3", { "-c", "import sys, zlib; print(zlib.crc32(open(sys.argv[1], 'rb').read()))",
+                                                    (temp / "data.bin").string() });
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, std::to_string(crc32(bytes)) + "\n") << "size " << size;
+    }
+}
+
+TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone)
+{
+    ZipWriter zip;
+    const std::string archive = zip.finish();
+    const std::string expected("PK\x05\x06" "\0\0\0\0\0\0\0\0" "\0\0\0\0\0\0\0\0" "\0\0", 22);
+    EXPECT_EQ(archive, expected);
+}
+
+TEST(ZipWriter, HeadersHoldTheFixedFieldsAndOffsets)
+{
+    ZipWriter zip;
+    zip.add("a.txt", "hello");
+    zip.add("empty/", "");
+    const std::string archive = zip.finish();
+
+    // First local header.
+    ASSERT_GE(archive.size(), 30u + 5 + 5);
+    EXPECT_EQ(read32(archive, 0), 0x04034B50u);
+    EXPECT_EQ(read16(archive, 4), 20u);
+    EXPECT_EQ(read16(archive, 6), 0x0800u);
+    EXPECT_EQ(read16(archive, 8), 0u);
+    EXPECT_EQ(read16(archive, 10), 0u);
+    EXPECT_EQ(read16(archive, 12), 0x0021u);
+    EXPECT_EQ(read32(archive, 14), crc32("hello"));
+    EXPECT_EQ(read32(archive, 18), 5u);
+    EXPECT_EQ(read32(archive, 22), 5u);
+    EXPECT_EQ(read16(archive, 26), 5u);
+    EXPECT_EQ(read16(archive, 28), 0u);
+    EXPECT_EQ(archive.substr(30, 10), "a.txthello");
+
+    // Second local header right after the first member's data: crc and sizes 0.
+    const std::size_t second = 40;
+    EXPECT_EQ(read32(archive, second), 0x04034B50u);
+    EXPECT_EQ(read32(archive, second + 14), 0u);
+    EXPECT_EQ(read32(archive, second + 18), 0u);
+    EXPECT_EQ(archive.substr(second + 30, 6), "empty/");
+
+    // End record points at the central directory, which lists both members.
+    const std::size_t end = archive.size() - 22;
+    EXPECT_EQ(read32(archive, end), 0x06054B50u);
+    EXPECT_EQ(read16(archive, end + 8), 2u);
+    EXPECT_EQ(read16(archive, end + 10), 2u);
+    const std::uint32_t cdOffset = read32(archive, end + 16);
+    EXPECT_EQ(cdOffset, second + 30 + 6);
+    EXPECT_EQ(read32(archive, end + 12), end - cdOffset);
+    EXPECT_EQ(read32(archive, cdOffset), 0x02014B50u);
+    EXPECT_EQ(read16(archive, cdOffset + 4), 20u);
+    EXPECT_EQ(read16(archive, cdOffset + 8), 0x0800u);
+    EXPECT_EQ(read16(archive, cdOffset + 14), 0x0021u);
+    EXPECT_EQ(read32(archive, cdOffset + 42), 0u);
+    const std::size_t secondCd = cdOffset + 46 + 5;
+    EXPECT_EQ(read32(archive, secondCd), 0x02014B50u);
+    EXPECT_EQ(read32(archive, secondCd + 42), second);
+    EXPECT_EQ(archive.substr(secondCd + 46, 6), "empty/");
+}
+
+// Python's zipfile and Info-ZIP's unzip read what we write: names (UTF-8 included), sizes,
+// CRCs and the 1980-01-01 date.
+TEST(ZipWriter, IndependentReadersOpenAndTestTheArchive)
+{
+    TempFolder temp;
+    const std::string jar = randomBytes(70000, 7);
+    ZipWriter zip;
+    zip.add("manifest.json", "{}\n");
+    zip.add("overrides/mods/zarnith-1.0.3.jar", jar);
+    zip.add("overrides/\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf-8 name");
+    zip.add("empty.txt", "");
+    const auto archivePath = temp / "pack.zip";
+    ASSERT_TRUE(writeTestFile(archivePath, zip.finish()));
+
+    const char* script = R"(
+import sys, zipfile, zlib
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+for info in z.infolist():
+    data = z.read(info)
+    assert info.compress_type == zipfile.ZIP_STORED
+    assert info.flag_bits & 0x800
+    assert info.date_time == (1980, 1, 1, 0, 0, 0), info.date_time
+    assert info.file_size == len(data) and info.compress_size == len(data)
+    assert info.CRC == zlib.crc32(data)
+    print(info.filename, len(data))
+)";
+    const auto python = runProgram("/usr/bin/python3", { "-c", script, archivePath.string() });
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    EXPECT_EQ(python.out, "manifest.json 3\n"
+                          "overrides/mods/zarnith-1.0.3.jar 70000\n"
+                          "overrides/\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt 10\n"
+                          "empty.txt 0\n");
+
+    const auto unzip = runProgram("/usr/bin/unzip", { "-t", archivePath.string() });
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
+    EXPECT_NE(unzip.out.find("No errors detected"), std::string::npos) << unzip.out;
+
+    const auto listing = runProgram("/usr/bin/unzip", { "-l", archivePath.string() });
+    EXPECT_EQ(listing.exitCode, 0);
+    EXPECT_NE(listing.out.find("1980-01-01 00:00   overrides/mods/zarnith-1.0.3.jar"), std::string::npos) << listing.out;
+}
+
+} // namespace
+} // namespace zarnith
