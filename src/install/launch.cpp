@@ -1,5 +1,12 @@
 #include "install/launch.h"
 
+#include <filesystem>
+#include <mutex>
+
+#include "install/files.h"
+#include "install/job.h"
+#include "release/urls.h"
+
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -39,10 +46,12 @@ bool spawn(const std::vector<std::string>& arguments)
 
 bool openInModrinthApp(const std::string& file)
 {
+    // A file name that starts with "-" must not read as an option of the app.
+    const std::string argument = file.starts_with('-') ? "./" + file : file;
     const std::vector<std::vector<std::string>> commands = {
-        { "ModrinthApp", file },
-        { "modrinth-app", file },
-        { "flatpak", "run", "com.modrinth.ModrinthApp", file },
+        { "ModrinthApp", argument },
+        { "modrinth-app", argument },
+        { "flatpak", "run", "com.modrinth.ModrinthApp", argument },
     };
     for (const std::vector<std::string>& command : commands) {
         if (spawn(command))
@@ -57,3 +66,34 @@ bool minecraftLauncherRunning()
 }
 
 } // namespace zarnith::launch
+
+namespace zarnith {
+
+bool InstallJob::handOff(std::string&)
+{
+    std::string file;
+    {
+        std::lock_guard lock(mutex);
+        file = packFile;
+    }
+
+    // Opening is a convenience: whatever happens here, the package is ready and the
+    // outcome screen explains how to import it.
+    bool result = false;
+    if (context.openResult && !file.empty()) {
+        const std::filesystem::path path = pathFromUtf8(file);
+        if (context.choice.destination == Destination::ModrinthApp) {
+            result = launch::openInModrinthApp(file);
+            if (!result && context.openUrl)
+                result = context.openUrl(fileUrl(path));
+        } else if (context.openUrl) {
+            result = context.openUrl(fileUrl(path.parent_path()));
+        }
+    }
+
+    std::lock_guard lock(mutex);
+    opened = result;
+    return true;
+}
+
+} // namespace zarnith

@@ -1,0 +1,169 @@
+#include "install/fabric.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+#include "install/files.h"
+#include "install/job.h"
+#include "main/deployment.h"
+#include "net/http.h"
+#include "release/urls.h"
+#include "release/versions.h"
+
+namespace zarnith {
+
+namespace {
+
+constexpr std::uint64_t kFabricAnswerLimit = 16777216;
+
+// Versions come from the release list and from Fabric's own answer; as one encoded path
+// segment they can only name a version, never another path on the service.
+std::string pathSegment(std::string_view text)
+{
+    const bool onlyDots = text.find_first_not_of('.') == std::string_view::npos;
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '~' || (byte == '.' && !onlyDots);
+        if (unreserved) {
+            out.push_back(c);
+        } else {
+            constexpr const char* kHex = "0123456789ABCDEF";
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string fabricMetaUrl()
+{
+    std::string base = kFabricMetaUrl;
+    if (const char* override = std::getenv("ZARNITH_FABRIC_META_URL"); override && parseUrl(override))
+        base = override;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+bool InstallJob::chooseLoader(std::string& stepError)
+{
+    if (!loaderVersion.empty())
+        return true; // one request per job
+
+    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft);
+    net::Options options;
+    options.maxBytes = kFabricAnswerLimit;
+    std::string body;
+    const net::Response response = net::getText(url, body, options);
+    if (!response.ok) {
+        stepError = "Couldn't read Fabric's versions: " + response.error + ".";
+        return false;
+    }
+
+    std::string pickError;
+    std::optional<std::string> version = formats::pickFabricLoader(body, context.release.loaderRequirement, pickError);
+    if (!version) {
+        stepError = pickError + ".";
+        return false;
+    }
+    loaderVersion = std::move(*version);
+    return true;
+}
+
+bool InstallJob::fabricVersion(std::string& stepError)
+{
+    if (!chooseLoader(stepError))
+        return false;
+
+    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft) + "/"
+        + pathSegment(loaderVersion) + "/profile/json";
+    net::Options options;
+    options.maxBytes = kFabricAnswerLimit;
+    std::string body;
+    const net::Response response = net::getText(url, body, options);
+    if (!response.ok) {
+        stepError = "Couldn't download Fabric Loader's profile: " + response.error + ".";
+        return false;
+    }
+
+    std::string idError;
+    std::optional<std::string> id = formats::fabricProfileId(body, idError);
+    if (!id) {
+        stepError = idError + ".";
+        return false;
+    }
+    fabricProfileId = *id;
+
+    const std::filesystem::path target = pathFromUtf8(context.choice.folder) / "versions" / *id / (*id + ".json");
+    return writeAtomic(target, body, stepError);
+}
+
+namespace formats {
+
+std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, std::string& error)
+{
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) {
+        error = "Fabric's version list could not be read";
+        return std::nullopt;
+    }
+
+    std::string best;
+    std::string bestStable;
+    for (const nlohmann::json& element : list) {
+        if (!element.is_object())
+            continue;
+        const auto loader = element.find("loader");
+        if (loader == element.end() || !loader->is_object())
+            continue;
+        const auto version = loader->find("version");
+        if (version == loader->end() || !version->is_string())
+            continue;
+        const std::string& name = version->get_ref<const std::string&>();
+        if (!satisfies(name, requirement))
+            continue;
+        const auto stableMember = loader->find("stable");
+        const bool stable = stableMember != loader->end() && stableMember->is_boolean() && stableMember->get<bool>();
+
+        if (best.empty() || compareVersions(name, best) > 0)
+            best = name;
+        if (stable && (bestStable.empty() || compareVersions(name, bestStable) > 0))
+            bestStable = name;
+    }
+
+    if (!bestStable.empty())
+        return bestStable;
+    if (!best.empty())
+        return best;
+    error = "Fabric has no loader version that matches " + std::string(requirement);
+    return std::nullopt;
+}
+
+std::optional<std::string> fabricProfileId(std::string_view text, std::string& error)
+{
+    const nlohmann::json profile = nlohmann::json::parse(text, nullptr, false);
+    const auto id = profile.is_object() ? profile.find("id") : profile.end();
+    if (!profile.is_object() || id == profile.end() || !id->is_string()) {
+        error = "Fabric's launcher profile could not be read";
+        return std::nullopt;
+    }
+    const std::string& value = id->get_ref<const std::string&>();
+    // The id becomes one folder and one file name under "versions"; a NUL byte would cut
+    // the path short at the system call.
+    if (value.empty() || value.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos
+        || value.front() == '.') {
+        error = "Fabric's launcher profile has an unexpected id";
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace formats
+
+} // namespace zarnith

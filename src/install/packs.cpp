@@ -1,0 +1,101 @@
+#include "install/packs.h"
+
+#include "app/format.h"
+#include "install/files.h"
+#include "install/job.h"
+#include "install/zip_writer.h"
+
+namespace zarnith {
+
+bool InstallJob::buildPack(std::string& stepError)
+{
+    if (!chooseLoader(stepError))
+        return false;
+    if (context.choice.downloadsFolder.empty()) {
+        stepError = "Couldn't find a folder to save the profile in (your Downloads folder).";
+        return false;
+    }
+
+    const ReleaseFile& release = context.release;
+    const std::string core(format::versionCore(release.version));
+    const bool modrinth = context.choice.destination == Destination::ModrinthApp;
+    const std::string index = modrinth
+        ? formats::modrinthIndex("ZARNITH", core, "ZARNITH for Minecraft " + release.minecraft, release.minecraft,
+                                 loaderVersion)
+        : formats::curseForgeManifest("ZARNITH", core, release.minecraft, loaderVersion);
+    if (index.empty()) {
+        // Only text that is not UTF-8 gets here; every value comes from parsed JSON.
+        stepError = "Couldn't write the profile's description: the release's details aren't valid UTF-8 text.";
+        return false;
+    }
+
+    ZipWriter zip;
+    zip.add(modrinth ? "modrinth.index.json" : "manifest.json", index);
+    zip.add("overrides/mods/" + release.fileName, jar);
+    const std::string path = packPath(context.choice, release);
+    if (!writeAtomic(pathFromUtf8(path), zip.finish(), stepError))
+        return false;
+
+    std::lock_guard lock(mutex);
+    packFile = path;
+    return true;
+}
+
+} // namespace zarnith
+
+namespace zarnith::formats {
+
+using Json = nlohmann::ordered_json;
+
+std::string dump(const Json& json)
+{
+    try {
+        std::string text = json.dump(2, ' ', false, Json::error_handler_t::strict);
+        text.push_back('\n');
+        return text;
+    } catch (const Json::exception&) {
+        // Only bytes that are not UTF-8 get here (paths on Linux may hold any bytes).
+        return std::string();
+    }
+}
+
+std::string modrinthIndex(std::string_view name, std::string_view versionId, std::string_view summary,
+                          std::string_view minecraft, std::string_view loader)
+{
+    Json index = Json::object();
+    index["formatVersion"] = 1;
+    index["game"] = "minecraft";
+    index["versionId"] = versionId;
+    index["name"] = name;
+    index["summary"] = summary;
+    index["files"] = Json::array();
+    Json dependencies = Json::object();
+    dependencies["minecraft"] = minecraft;
+    dependencies["fabric-loader"] = loader;
+    index["dependencies"] = std::move(dependencies);
+    return dump(index);
+}
+
+std::string curseForgeManifest(std::string_view name, std::string_view version, std::string_view minecraft,
+                               std::string_view loader)
+{
+    Json modLoader = Json::object();
+    modLoader["id"] = "fabric-" + std::string(loader);
+    modLoader["primary"] = true;
+    Json game = Json::object();
+    game["version"] = minecraft;
+    game["modLoaders"] = Json::array({ std::move(modLoader) });
+
+    Json manifest = Json::object();
+    manifest["minecraft"] = std::move(game);
+    manifest["manifestType"] = "minecraftModpack";
+    manifest["manifestVersion"] = 1;
+    manifest["name"] = name;
+    manifest["version"] = version;
+    manifest["author"] = "ZARNITH";
+    manifest["files"] = Json::array();
+    manifest["overrides"] = "overrides";
+    return dump(manifest);
+}
+
+} // namespace zarnith::formats

@@ -1,0 +1,173 @@
+#include "install/prism.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "install/files.h"
+#include "install/job.h"
+#include "install/packs.h"
+
+namespace zarnith {
+
+namespace fs = std::filesystem;
+
+using Json = nlohmann::ordered_json;
+
+std::filesystem::path prismInstancesFolder(const std::filesystem::path& dataFolder)
+{
+    const std::string_view kKey = "InstanceDir=";
+    std::string value;
+    std::ifstream config(dataFolder / "prismlauncher.cfg", std::ios::binary);
+    std::string line;
+    while (config && std::getline(config, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > kKey.size() && line.starts_with(kKey)) {
+            value = line.substr(kKey.size());
+            break;
+        }
+    }
+    // Prism quotes values that need it.
+    if (value.size() > 1 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+
+    if (value.empty())
+        return dataFolder / "instances";
+    return dataFolder / std::filesystem::path(value); // an absolute value replaces the data folder
+}
+
+bool InstallJob::prismInstance(std::string& stepError)
+{
+    if (!chooseLoader(stepError))
+        return false;
+
+    const fs::path dataFolder = pathFromUtf8(context.choice.folder);
+    const fs::path instances = prismInstancesFolder(dataFolder);
+    const fs::path instanceDir = instances / "ZARNITH";
+    const std::string& minecraft = context.release.minecraft;
+    std::error_code ec;
+
+    if (fs::exists(instanceDir / "instance.cfg", ec)) {
+        // Update in place: only the component list changes; the user's settings stay.
+        const fs::path packFile = instanceDir / "mmc-pack.json";
+        std::string existing;
+        if (fs::exists(packFile, ec) && !readFile(packFile, existing, stepError))
+            return false;
+        std::string packError;
+        const std::optional<std::string> pack = formats::prismPack(existing, minecraft, loaderVersion, packError);
+        if (!pack) {
+            stepError = packError + ".";
+            return false;
+        }
+        if (!writeAtomic(packFile, *pack, stepError))
+            return false;
+
+        const bool dotFolderOnly = fs::is_directory(instanceDir / ".minecraft", ec)
+            && !fs::exists(instanceDir / "minecraft", ec);
+        prismModsFolder = utf8FromPath(instanceDir / (dotFolderOnly ? ".minecraft" : "minecraft") / "mods");
+        return true;
+    }
+
+    // A new instance is built aside and moved in with one rename, so Prism never lists a
+    // half-written one.
+    std::string packError;
+    const std::optional<std::string> pack = formats::prismPack("", minecraft, loaderVersion, packError);
+    if (!pack) {
+        stepError = packError + ".";
+        return false;
+    }
+    const fs::path staging = instances / ".tmp" / ("zarnith-" + std::to_string(static_cast<long long>(std::time(nullptr))));
+    fs::remove_all(staging, ec); // a leftover of an interrupted run with the same name
+
+    const bool written = writeAtomic(staging / "instance.cfg", formats::prismInstanceConfig("ZARNITH"), stepError)
+        && writeAtomic(staging / "mmc-pack.json", *pack, stepError)
+        && writeAtomic(staging / "minecraft" / "mods" / context.release.fileName, jar, stepError);
+    if (!written) {
+        fs::remove_all(staging, ec);
+        return false;
+    }
+
+    fs::rename(staging, instanceDir, ec);
+    if (ec) {
+        stepError = "couldn't add the instance to " + utf8FromPath(instances) + " (" + ec.message() + ").";
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        return false;
+    }
+    prismModsFolder = utf8FromPath(instanceDir / "minecraft" / "mods");
+    return true;
+}
+
+namespace formats {
+
+std::string prismInstanceConfig(std::string_view name)
+{
+    std::string text = "[General]\n"
+                       "ConfigVersion=1.3\n"
+                       "InstanceType=OneSix\n"
+                       "iconKey=fabricmc\n"
+                       "name=";
+    text.append(name);
+    text.push_back('\n');
+    return text;
+}
+
+namespace {
+
+// Sets the version of the first component with this uid, or appends a new component.
+void setComponent(Json& components, std::string_view uid, std::string_view version, const char* flag)
+{
+    for (Json& component : components) {
+        if (!component.is_object())
+            continue;
+        const auto member = component.find("uid");
+        // A uid that is not a string names no component of ours.
+        if (member == component.end() || !member->is_string() || *member != uid)
+            continue;
+        component["version"] = version;
+        return;
+    }
+    Json component = Json::object();
+    if (flag)
+        component[flag] = true;
+    component["uid"] = uid;
+    component["version"] = version;
+    components.push_back(std::move(component));
+}
+
+} // namespace
+
+std::optional<std::string> prismPack(std::string_view existing, std::string_view minecraft, std::string_view loader,
+                                     std::string& error)
+{
+    Json root = existing.empty() ? Json::object() : Json::parse(existing, nullptr, false);
+    if (!root.is_object()) {
+        error = "the instance's mmc-pack.json could not be read";
+        return std::nullopt;
+    }
+
+    Json components = Json::array();
+    if (const auto found = root.find("components"); found != root.end() && found->is_array())
+        components = *found;
+
+    setComponent(components, "net.minecraft", minecraft, "important");
+    setComponent(components, "net.fabricmc.intermediary", minecraft, "dependencyOnly");
+    setComponent(components, "net.fabricmc.fabric-loader", loader, nullptr);
+
+    root["components"] = std::move(components);
+    root["formatVersion"] = 1;
+
+    std::string text = dump(root);
+    if (text.empty()) {
+        error = "the instance's mmc-pack.json could not be written as UTF-8 text";
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace formats
+
+} // namespace zarnith
