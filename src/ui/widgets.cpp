@@ -55,10 +55,10 @@ const ButtonMeasures& measuresOf(ButtonSize size) {
     return kButtonMeasures[index];
 }
 
-const ButtonColors& colorsOf(const ButtonSpec& spec) {
-    if (!spec.enabled)
+const ButtonColors& colorsOf(const ButtonSpec& button) {
+    if (!button.enabled)
         return kDisabledButton;
-    const int index = std::clamp(static_cast<int>(spec.kind), 0, 2);
+    const int index = std::clamp(static_cast<int>(button.kind), 0, 2);
     return kButtonColors[index];
 }
 
@@ -134,21 +134,21 @@ void drawMarkBox(const Ui& ui, const ImRect& box, float inset, bool checked, boo
 
 } // namespace
 
-ImVec2 blockButtonSize(const Ui& ui, const ButtonSpec& spec) {
-    const ButtonMeasures& measures = measuresOf(spec.size);
-    float width = textWidth(buttonLabelStyle(ui, measures, 0), format::upper(spec.label));
-    if (spec.icon)
+ImVec2 blockButtonSize(const Ui& ui, const ButtonSpec& button) {
+    const ButtonMeasures& measures = measuresOf(button.size);
+    float width = textWidth(buttonLabelStyle(ui, measures, 0), format::upper(button.label));
+    if (button.icon)
         width += ui.px(measures.iconGap) + 12.0f * iconPixel(ui.metrics, measures.iconSize);
     return ImVec2(std::round(2.0f * (ui.px1(2) + ui.px(measures.sideMargin)) + width), ui.px(measures.height));
 }
 
-Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSpec& spec, ImVec2 size) {
+Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSpec& button, ImVec2 size) {
     if (size.x <= 0.0f || size.y <= 0.0f)
-        size = blockButtonSize(ui, spec);
+        size = blockButtonSize(ui, button);
     const ImRect r(pos, ImVec2(pos.x + size.x, pos.y + size.y));
-    const Interaction state = interact(id, r, spec.enabled);
-    const ButtonMeasures& measures = measuresOf(spec.size);
-    const ButtonColors& colors = colorsOf(spec);
+    const Interaction state = interact(id, r, button.enabled);
+    const ButtonMeasures& measures = measuresOf(button.size);
+    const ButtonColors& colors = colorsOf(button);
 
     // The face rises under the mouse and sinks while pressed; the shadow follows.
     float offset = 0.0f;
@@ -166,7 +166,7 @@ Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSp
     const float border = ui.px1(2);
     const ImRect inner(f.Min.x + border, f.Min.y + border, f.Max.x - border, f.Max.y - border);
     fill(ui, inner.Min, inner.Max, colors.face);
-    if (state.hovered && !state.held && spec.enabled)
+    if (state.hovered && !state.held && button.enabled)
         fill(ui, inner.Min, inner.Max, kHoverTint);
     if (state.held) {
         fill(ui, inner.Min, ImVec2(inner.Max.x, inner.Min.y + ui.px(3)), colors.bottomBand);
@@ -177,15 +177,15 @@ Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSp
     }
 
     const TextStyle style = buttonLabelStyle(ui, measures, colors.label);
-    const std::string label = format::upper(spec.label);
+    const std::string label = format::upper(button.label);
     const float labelWidth = textWidth(style, label);
     const float pixel = iconPixel(ui.metrics, measures.iconSize);
     const float gap = ui.px(measures.iconGap);
-    const float contentWidth = spec.icon ? labelWidth + gap + 12.0f * pixel : labelWidth;
+    const float contentWidth = button.icon ? labelWidth + gap + 12.0f * pixel : labelWidth;
     const ImVec2 centre = inner.GetCenter();
     float x = std::round(centre.x - contentWidth / 2.0f);
-    if (spec.icon) {
-        drawIcon(ui.drawList, *spec.icon, ImVec2(x, std::round(centre.y - 12.0f * pixel / 2.0f)), pixel,
+    if (button.icon) {
+        drawIcon(ui.drawList, *button.icon, ImVec2(x, std::round(centre.y - 12.0f * pixel / 2.0f)), pixel,
                  colors.label, colors.label);
         x += 12.0f * pixel + gap;
     }

@@ -33,9 +33,9 @@ struct ButtonSpec {
 // Colour family of a status tag.
 enum class Tone { Accent, Good, Muted, Preview };
 
-ImVec2 blockButtonSize(const Ui& ui, const ButtonSpec& spec);
+ImVec2 blockButtonSize(const Ui& ui, const ButtonSpec& button);
 // A size component <= 0 means the natural size (then both components are the natural ones).
-Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSpec& spec, ImVec2 size = ImVec2(0, 0));
+Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSpec& button, ImVec2 size = ImVec2(0, 0));
 
 float textLinkWidth(const Ui& ui, std::string_view text);
 Interaction textLink(const Ui& ui, const char* id, ImVec2 pos, float height, std::string_view text);

@@ -86,9 +86,9 @@ TEST_F(WidgetsTest, ButtonNaturalSizeFollowsItsSizeRowAndUpperCasedLabel) {
     beginFrame();
     const float heights[] = {66, 78, 90}; // px(44), px(52), px(60)
     for (int size = 0; size < 3; ++size) {
-        ButtonSpec spec = kInstall;
-        spec.size = static_cast<ButtonSize>(size);
-        EXPECT_EQ(blockButtonSize(ui, spec).y, heights[size]) << size;
+        ButtonSpec button = kInstall;
+        button.size = static_cast<ButtonSize>(size);
+        EXPECT_EQ(blockButtonSize(ui, button).y, heights[size]) << size;
     }
     ButtonSpec upper = kInstall;
     upper.label = "INSTALL";
@@ -170,14 +170,14 @@ TEST_F(WidgetsTest, RestingButtonHasTopAndBottomBands) {
 }
 
 TEST_F(WidgetsTest, DisabledButtonNeverClicksNorChangesTheCursor) {
-    ButtonSpec spec = kInstall;
-    spec.enabled = false;
-    spec.icon = Icon::Download;
+    ButtonSpec button = kInstall;
+    button.enabled = false;
+    button.icon = Icon::Download;
     Interaction state;
     std::vector<Interaction> seen;
     std::vector<ImGuiMouseCursor> cursors;
     std::vector<Quad> quads;
-    auto draw = [&] { state = blockButton(ui, "##b", ImVec2(100, 100), spec); };
+    auto draw = [&] { state = blockButton(ui, "##b", ImVec2(100, 100), button); };
 
     frame(draw);
     moveMouse(130, 130);
