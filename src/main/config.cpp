@@ -35,15 +35,16 @@ std::string base64(std::string_view bytes) {
 }
 } // namespace formats
 
+std::string trimTrailingSeparators(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder;
+}
+
 namespace {
 std::string downloadsFolder() {
     const char* folder = SDL_GetUserFolder(SDL_FOLDER_DOWNLOADS);
-    if (!folder)
-        return {};
-    std::string text = folder;
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
-        text.pop_back();
-    return text;
+    return folder ? trimTrailingSeparators(folder) : std::string();
 }
 } // namespace
 

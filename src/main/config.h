@@ -23,6 +23,9 @@ inline constexpr const char* kInstallerVersion = "0.1.3";
 
 AppConfig makeConfig(const CommandLine& commandLine, bool preview);
 
+// Drops trailing "/" and "\\" one at a time while more than one character is left, so "/" stays.
+std::string trimTrailingSeparators(std::string folder);
+
 namespace formats {
 // RFC 4648 Base64, standard alphabet, "=" padding, no line breaks.
 std::string base64(std::string_view bytes);
