@@ -1,0 +1,178 @@
+#include "install/fabric.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "destination_rig.h"
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DestinationRig;
+using test::HttpReply;
+using test::TempFolder;
+
+struct PickCase {
+    const char* name;
+    const char* list;
+    const char* requirement;
+    std::optional<std::string> expected;
+    const char* error;
+};
+
+TEST(PickFabricLoader, ChoosesTheNewestStableMatchingVersion)
+{
+    const PickCase cases[] = {
+        { "stable preferred to a newer unstable one",
+          R"([{"loader":{"version":"0.16.10","stable":true}},{"loader":{"version":"0.16.12","stable":false}},
+              {"loader":{"version":"0.15.0","stable":true}}])",
+          ">=0.16.5", "0.16.10", "" },
+        { "only unstable matches: the newest of them",
+          R"([{"loader":{"version":"0.17.0","stable":false}},{"loader":{"version":"0.17.2","stable":false}},
+              {"loader":{"version":"0.15.0","stable":true}}])",
+          ">=0.16.5", "0.17.2", "" },
+        { "order does not matter",
+          R"([{"loader":{"version":"0.16.6","stable":true}},{"loader":{"version":"0.16.14","stable":true}}])",
+          ">=0.16.5", "0.16.14", "" },
+        { "unreadable entries are skipped, a non-boolean stable reads as false",
+          R"([1,"x",{"other":{}},{"loader":"0.18.0"},{"loader":{"version":18}},{"loader":{"stable":true}},
+              {"loader":{"version":"0.16.9","stable":"yes"}},{"loader":{"version":"0.16.8","stable":true}}])",
+          ">=0.16.5", "0.16.8", "" },
+        { "no stable flag at all", R"([{"loader":{"version":"0.16.9"}}])", ">=0.16.5", "0.16.9", "" },
+        { "empty list", "[]", ">=0.16.5", std::nullopt, "Fabric has no loader version that matches >=0.16.5" },
+        { "nothing matches", R"([{"loader":{"version":"0.15.0","stable":true}}])", ">=0.16.5", std::nullopt,
+          "Fabric has no loader version that matches >=0.16.5" },
+        { "an object is not a list", R"({"loader":{"version":"0.16.9"}})", ">=0.16.5", std::nullopt,
+          "Fabric's version list could not be read" },
+        { "not JSON", "<html>busy</html>", ">=0.16.5", std::nullopt, "Fabric's version list could not be read" },
+        { "empty text", "", ">=0.16.5", std::nullopt, "Fabric's version list could not be read" },
+    };
+    for (const PickCase& c : cases) {
+        std::string error;
+        EXPECT_EQ(formats::pickFabricLoader(c.list, c.requirement, error), c.expected) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+
+    std::string error;
+    EXPECT_EQ(formats::pickFabricLoader(test::destinationFixture("fabric-meta/loader-list-1.21.11.json"), ">=0.16.5", error),
+              "0.17.3");
+}
+
+TEST(FabricProfileId, AcceptsOnlyASingleSafeName)
+{
+    const char* unreadable = "Fabric's launcher profile could not be read";
+    const char* unexpected = "Fabric's launcher profile has an unexpected id";
+    const struct {
+        std::string text;
+        std::optional<std::string> expected;
+        const char* error;
+    } cases[] = {
+        { R"({"id":"fabric-loader-0.17.3-1.21.11","inheritsFrom":"1.21.11"})", "fabric-loader-0.17.3-1.21.11", "" },
+        { R"({"id":"fabric-x"})", "fabric-x", "" },
+        { R"({"id":"../evil"})", std::nullopt, unexpected },
+        { R"({"id":"a/b"})", std::nullopt, unexpected },
+        { R"({"id":"a\\b"})", std::nullopt, unexpected },
+        { R"({"id":"c:x"})", std::nullopt, unexpected },
+        { R"({"id":".hidden"})", std::nullopt, unexpected },
+        { R"({"id":""})", std::nullopt, unexpected },
+        { R"({"id":"cut\u0000short"})", std::nullopt, unexpected },
+        { R"({"id":7})", std::nullopt, unreadable },
+        { R"({"name":"x"})", std::nullopt, unreadable },
+        { R"(["fabric-x"])", std::nullopt, unreadable },
+        { "not json", std::nullopt, unreadable },
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(formats::fabricProfileId(c.text, error), c.expected) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(FabricMetaUrl, EnvironmentReplacesTheServiceOnlyWithAUsableUrl)
+{
+    unsetenv("ZARNITH_FABRIC_META_URL");
+    EXPECT_EQ(fabricMetaUrl(), "https://meta.fabricmc.net");
+    setenv("ZARNITH_FABRIC_META_URL", "http://127.0.0.1:8123/", 1);
+    EXPECT_EQ(fabricMetaUrl(), "http://127.0.0.1:8123");
+    setenv("ZARNITH_FABRIC_META_URL", "ftp://example.org", 1);
+    EXPECT_EQ(fabricMetaUrl(), "https://meta.fabricmc.net");
+    setenv("ZARNITH_FABRIC_META_URL", "", 1);
+    EXPECT_EQ(fabricMetaUrl(), "https://meta.fabricmc.net");
+    unsetenv("ZARNITH_FABRIC_META_URL");
+}
+
+// The Minecraft Launcher without an installation entry: the Fabric step and the jar only.
+InstallJob::Context launcherContext(const DestinationRig& rig, const TempFolder& temp)
+{
+    InstallJob::Context context = rig.context(Destination::MinecraftLauncher, temp.string());
+    context.choice.createInstallation = false;
+    context.choice.ownGameFolder = false;
+    return context;
+}
+
+TEST(FabricVersionStep, WritesFabricsProfileUnderVersions)
+{
+    DestinationRig rig;
+    TempFolder temp;
+    const RunSnapshot done = test::runJob(launcherContext(rig, temp));
+    ASSERT_FALSE(done.failed) << done.error;
+
+    const fs::path profile = temp / "versions/fabric-loader-0.17.3-1.21.11/fabric-loader-0.17.3-1.21.11.json";
+    EXPECT_EQ(test::readTestFile(profile), test::destinationFixture("fabric-meta/profile-1.21.11-0.17.3.json"));
+    EXPECT_EQ(test::readTestFile(temp / "mods/zarnith-1.0.3.jar"), rig.served.bytes);
+    EXPECT_EQ(rig.server.hits(test::kLoaderListPath), 1);
+    EXPECT_EQ(rig.server.hits(test::kProfilePath), 1);
+}
+
+TEST(FabricVersionStep, FailuresNameTheCauseAndWriteNothing)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        HttpReply reply;
+        std::string messageStart;
+    } cases[] = {
+        { "list missing", test::kLoaderListPath, HttpReply::withStatus(503), "Couldn't read Fabric's versions: " },
+        { "list unreadable", test::kLoaderListPath, HttpReply::json("{}"), "Fabric's version list could not be read." },
+        { "no match", test::kLoaderListPath, HttpReply::json(R"([{"loader":{"version":"0.14.0","stable":true}}])"),
+          "Fabric has no loader version that matches >=0.16.5." },
+        { "profile missing", test::kProfilePath, HttpReply::withStatus(404),
+          "Couldn't download Fabric Loader's profile: " },
+        { "profile without id", test::kProfilePath, HttpReply::json(R"({"inheritsFrom":"1.21.11"})"),
+          "Fabric's launcher profile could not be read." },
+        { "profile escaping versions", test::kProfilePath, HttpReply::json(R"({"id":"../../mods/x"})"),
+          "Fabric's launcher profile has an unexpected id." },
+    };
+    for (const auto& c : cases) {
+        DestinationRig rig;
+        rig.server.route(c.path, c.reply);
+        TempFolder temp;
+        const RunSnapshot done = test::runJob(launcherContext(rig, temp));
+        EXPECT_TRUE(done.failed) << c.name;
+        EXPECT_TRUE(done.error.starts_with(c.messageStart)) << c.name << ": " << done.error;
+        EXPECT_TRUE(done.error.ends_with(".")) << c.name << ": " << done.error;
+        // Nothing lands in the launcher folder: no profile and, as the step comes first, no jar.
+        EXPECT_TRUE(fs::is_empty(temp.path())) << c.name;
+    }
+}
+
+TEST(FabricVersionStep, VersionsAreSentAsSinglePathSegments)
+{
+    test::ServedRelease served;
+    served.minecraft = "../../../../etc";
+    DestinationRig rig(served);
+    TempFolder temp;
+    const RunSnapshot done = test::runJob(launcherContext(rig, temp));
+    EXPECT_TRUE(done.failed);
+    const auto requests = rig.server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, "/v2/versions/loader/..%2F..%2F..%2F..%2Fetc");
+}
+
+} // namespace
+} // namespace zarnith
