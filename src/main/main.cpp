@@ -6,6 +6,9 @@
 #include "main/command_line.h"
 #include "main/config.h"
 #include "main/deployment.h"
+#include "main/headless.h"
+#include "main/windowed.h"
+#include "net/http.h"
 
 int main(int argc, char** argv) {
     using namespace zarnith;
@@ -17,9 +20,10 @@ int main(int argc, char** argv) {
     }
 
     SDL_SetAppMetadata("ZARNITH Installer", kInstallerVersion, kAppId);
+    net::setUserAgent(std::string("ZarnithInstaller/") + kInstallerVersion + " (+" + kWebsiteUrl + ")");
 
-    // The runs are not part of this build yet; say so rather than pretend to succeed.
-    SDL_Log("%s", commandLine.installTo.empty() ? "The windowed installer is not available in this build yet."
-                                                : "The headless installation is not available in this build yet.");
-    return 1;
+    // --install-to wins over --screenshot: the headless installation opens no window at all.
+    if (!commandLine.installTo.empty())
+        return runHeadless(commandLine);
+    return runWindowed(commandLine);
 }
