@@ -1,0 +1,239 @@
+#include "install/launcher_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+#include "destination_rig.h"
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DestinationRig;
+using test::TempFolder;
+using Json = nlohmann::ordered_json;
+
+formats::LauncherProfile sampleProfile(std::string gameDir = "/home/p/.minecraft/zarnith")
+{
+    return { "zarnith", "ZARNITH", "fabric-loader-0.17.3-1.21.11", std::move(gameDir), "data:image/png;base64,AAAA",
+             "2026-12-15T08:00:00.000Z" };
+}
+
+std::string merge(std::string_view text, const formats::LauncherProfile& profile, std::string* errorOut = nullptr)
+{
+    std::string error;
+    const auto merged = formats::upsertLauncherProfile(text, profile, error);
+    if (errorOut)
+        *errorOut = error;
+    return merged.value_or("<none>");
+}
+
+TEST(UpsertLauncherProfile, NewEntryHasItsMembersInOrder)
+{
+    EXPECT_EQ(merge(R"({"profiles":{}})", sampleProfile()),
+              "{\n"
+              "  \"profiles\": {\n"
+              "    \"zarnith\": {\n"
+              "      \"created\": \"2026-12-15T08:00:00.000Z\",\n"
+              "      \"icon\": \"data:image/png;base64,AAAA\",\n"
+              "      \"lastUsed\": \"2026-12-15T08:00:00.000Z\",\n"
+              "      \"lastVersionId\": \"fabric-loader-0.17.3-1.21.11\",\n"
+              "      \"name\": \"ZARNITH\",\n"
+              "      \"type\": \"custom\",\n"
+              "      \"gameDir\": \"/home/p/.minecraft/zarnith\"\n"
+              "    }\n"
+              "  }\n"
+              "}\n");
+}
+
+TEST(UpsertLauncherProfile, LayoutsOfTheExistingFile)
+{
+    const std::string entry = R"({"created":"T","icon":"data:image/png;base64,AAAA","lastUsed":"T",)"
+                              R"("lastVersionId":"fabric-loader-0.17.3-1.21.11","name":"ZARNITH","type":"custom"})";
+    const struct {
+        const char* name;
+        const char* text;
+        std::string expected; // compact form
+    } cases[] = {
+        { "no profiles: appended after the other members", R"({"version":3,"settings":{"a":1}})",
+          R"({"version":3,"settings":{"a":1},"profiles":{"zarnith":)" + entry + "}}" },
+        { "null profiles", R"({"profiles":null,"version":3})", R"({"profiles":{"zarnith":)" + entry + R"(},"version":3})" },
+        { "entry that is not an object is replaced", R"({"profiles":{"zarnith":"junk","b":{}}})",
+          R"({"profiles":{"zarnith":)" + entry + R"(,"b":{}}})" },
+        { "existing entry keeps created, its extras and their places; gameDir goes",
+          R"({"profiles":{"zarnith":{"javaArgs":"-Xmx4G","type":"latest-release","created":"OLD","gameDir":"/x",)"
+          R"("resolution":{"height":720,"width":1280}}}})",
+          R"({"profiles":{"zarnith":{"javaArgs":"-Xmx4G","type":"custom","created":"OLD",)"
+          R"("resolution":{"height":720,"width":1280},"icon":"data:image/png;base64,AAAA","lastUsed":"T",)"
+          R"("lastVersionId":"fabric-loader-0.17.3-1.21.11","name":"ZARNITH"}}})" },
+        { "a created of another type is kept", R"({"profiles":{"zarnith":{"created":0}}})",
+          R"({"profiles":{"zarnith":{"created":0,"icon":"data:image/png;base64,AAAA","lastUsed":"T",)"
+          R"("lastVersionId":"fabric-loader-0.17.3-1.21.11","name":"ZARNITH","type":"custom"}}})" },
+    };
+    formats::LauncherProfile profile = sampleProfile("");
+    profile.time = "T";
+    for (const auto& c : cases) {
+        const std::string merged = merge(c.text, profile);
+        EXPECT_EQ(Json::parse(merged, nullptr, false).dump(), c.expected) << c.name;
+    }
+}
+
+TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        { "[]", "launcher_profiles.json could not be read" },
+        { "{\"profiles\":{", "launcher_profiles.json could not be read" },
+        { "", "launcher_profiles.json could not be read" },
+        { "\"profiles\"", "launcher_profiles.json could not be read" },
+        { R"({"profiles":[]})", "launcher_profiles.json has an unexpected layout" },
+        { R"({"profiles":"x"})", "launcher_profiles.json has an unexpected layout" },
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(merge(c.text, sampleProfile(), &error), "<none>") << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+
+    std::string error;
+    EXPECT_EQ(merge(R"({"profiles":{}})", sampleProfile("/home/\xFF/.minecraft/zarnith"), &error), "<none>");
+    EXPECT_EQ(error, "the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't name "
+                     "ZARNITH's game folder in it");
+}
+
+// Everything of the user's survives a merge in meaning: the fixture with ZARNITH's entry
+// taken out again is the fixture.
+TEST(UpsertLauncherProfile, RealLauncherFileSurvives)
+{
+    for (const char* name : { "minecraft/launcher_profiles.json", "minecraft/launcher_profiles_microsoft_store.json" }) {
+        const std::string original = test::destinationFixture(name);
+        ASSERT_FALSE(original.empty()) << name;
+        const std::string merged = merge(original, sampleProfile());
+        Json after = Json::parse(merged, nullptr, false);
+        ASSERT_TRUE(after.is_object()) << name;
+        EXPECT_EQ(after["profiles"].back(), after["profiles"]["zarnith"]) << "appended last";
+        after["profiles"].erase("zarnith");
+        EXPECT_EQ(after, Json::parse(original)) << name;
+        // Installing again changes nothing but the time stamps' values.
+        EXPECT_EQ(merge(merged, sampleProfile()), merged) << name;
+    }
+}
+
+struct LauncherFolder {
+    TempFolder temp;
+    fs::path file(const char* name) const { return temp / name; }
+};
+
+InstallJob::Context profileContext(const DestinationRig& rig, const std::string& folder, bool ownGameFolder = true)
+{
+    InstallJob::Context context = rig.context(Destination::MinecraftLauncher, folder);
+    context.choice.createInstallation = true;
+    context.choice.ownGameFolder = ownGameFolder;
+    return context;
+}
+
+TEST(LauncherProfileStep, EveryProfileFileThatExistsGetsTheEntryAndABackup)
+{
+    const char* kMain = "launcher_profiles.json";
+    const char* kStore = "launcher_profiles_microsoft_store.json";
+    const struct {
+        bool main;
+        bool store;
+    } cases[] = { { true, true }, { false, true }, { true, false } };
+    for (const auto& c : cases) {
+        DestinationRig rig;
+        LauncherFolder folder;
+        if (c.main) {
+            ASSERT_TRUE(test::writeTestFile(folder.file(kMain), test::destinationFixture("minecraft/launcher_profiles.json")));
+        }
+        if (c.store) {
+            ASSERT_TRUE(test::writeTestFile(folder.file(kStore),
+                                            test::destinationFixture("minecraft/launcher_profiles_microsoft_store.json")));
+        }
+
+        const RunSnapshot done = test::runJob(profileContext(rig, folder.temp.string()));
+        ASSERT_FALSE(done.failed) << done.error;
+        EXPECT_EQ(test::readTestFile(folder.temp / "zarnith/mods/zarnith-1.0.3.jar"), rig.served.bytes);
+
+        for (const auto& [present, name, fixture] :
+             { std::tuple{ c.main, kMain, "minecraft/launcher_profiles.json" },
+               std::tuple{ c.store, kStore, "minecraft/launcher_profiles_microsoft_store.json" } }) {
+            const fs::path path = folder.file(name);
+            if (!present) {
+                EXPECT_FALSE(fs::exists(path)) << name;
+                continue;
+            }
+            const std::string backup = fs::path(path).string() + ".zarnith-backup";
+            EXPECT_EQ(test::readTestFile(backup), test::destinationFixture(fixture)) << name;
+            const Json written = Json::parse(test::readTestFile(path).value_or(""), nullptr, false);
+            ASSERT_TRUE(written.is_object()) << name;
+            const Json& entry = written["profiles"]["zarnith"];
+            EXPECT_EQ(entry["lastVersionId"], "fabric-loader-0.17.3-1.21.11");
+            EXPECT_EQ(entry["gameDir"], (folder.temp / "zarnith").string());
+            EXPECT_EQ(entry["icon"], "data:image/png;base64,iVBORw0KGgo=");
+            EXPECT_EQ(entry["created"], entry["lastUsed"]);
+        }
+    }
+}
+
+TEST(LauncherProfileStep, SecondInstallKeepsCreatedAndDropsTheOwnFolder)
+{
+    DestinationRig rig;
+    LauncherFolder folder;
+    ASSERT_TRUE(test::writeTestFile(folder.file("launcher_profiles.json"), R"({"profiles":{"zarnith":{"created":"FIRST"}}})"));
+    ASSERT_FALSE(test::runJob(profileContext(rig, folder.temp.string(), true)).failed);
+    ASSERT_FALSE(test::runJob(profileContext(rig, folder.temp.string(), false)).failed);
+
+    const Json written = Json::parse(test::readTestFile(folder.file("launcher_profiles.json")).value_or(""));
+    EXPECT_EQ(written["profiles"]["zarnith"]["created"], "FIRST");
+    EXPECT_FALSE(written["profiles"]["zarnith"].contains("gameDir"));
+    EXPECT_EQ(test::readTestFile(folder.temp / "mods/zarnith-1.0.3.jar"), rig.served.bytes);
+}
+
+TEST(LauncherProfileStep, AFileItCannotMergeStaysAsItWasWithItsBackup)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        { "[1, 2]\n", "launcher_profiles.json could not be read. It was left as it was." },
+        { "{\"profiles\": {\n", "launcher_profiles.json could not be read. It was left as it was." },
+        { "{\"profiles\": [] }", "launcher_profiles.json has an unexpected layout. It was left as it was." },
+    };
+    for (const auto& c : cases) {
+        DestinationRig rig;
+        LauncherFolder folder;
+        ASSERT_TRUE(test::writeTestFile(folder.file("launcher_profiles.json"), c.text));
+        const RunSnapshot done = test::runJob(profileContext(rig, folder.temp.string()));
+        EXPECT_TRUE(done.failed);
+        EXPECT_EQ(done.error, c.error);
+        EXPECT_EQ(test::readTestFile(folder.file("launcher_profiles.json")), c.text);
+        EXPECT_EQ(test::readTestFile(folder.temp / "launcher_profiles.json.zarnith-backup"), c.text);
+        EXPECT_FALSE(fs::exists(folder.temp / "launcher_profiles.json.zarnith-tmp"));
+    }
+}
+
+// Linux allows any bytes in a folder name; the JSON file can only hold UTF-8.
+TEST(LauncherProfileStep, AFolderPathThatIsNotUtf8FailsTheStepCleanly)
+{
+    DestinationRig rig;
+    TempFolder temp;
+    const fs::path launcher = temp / "mine\xFF\xFE";
+    const std::string original = test::destinationFixture("minecraft/launcher_profiles.json");
+    ASSERT_TRUE(test::writeTestFile(launcher / "launcher_profiles.json", original));
+
+    const RunSnapshot done = test::runJob(profileContext(rig, launcher.string()));
+    EXPECT_TRUE(done.failed);
+    EXPECT_EQ(done.error, "the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't name "
+                          "ZARNITH's game folder in it. It was left as it was.");
+    EXPECT_EQ(test::readTestFile(launcher / "launcher_profiles.json"), original);
+}
+
+} // namespace
+} // namespace zarnith
