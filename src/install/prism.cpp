@@ -25,7 +25,7 @@ std::filesystem::path prismInstancesFolder(const std::filesystem::path& dataFold
     while (config && std::getline(config, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.size() > kKey.size() && line.starts_with(kKey)) {
+        if (line.starts_with(kKey)) { // an empty value still decides
             value = line.substr(kKey.size());
             break;
         }
