@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace zarnith {
@@ -504,6 +506,55 @@ TEST(SampleRelease, IsAReleaseTheParserWouldAccept)
     ASSERT_EQ(releases->size(), 1u);
     EXPECT_EQ(releases->front().sha256, sample.sha256);
     EXPECT_EQ(pickLatest(*releases, "zarnith-default")->url, sample.url);
+}
+
+} // namespace
+} // namespace zarnith
+
+namespace zarnith {
+namespace {
+
+TEST(ParseManifest, MutatedDocumentsAlwaysEndInAKnownOutcome)
+{
+    // Deterministic byte mutations of a real list: every outcome is a kept list
+    // of entries that satisfy the entry rules, or one of the three messages.
+    const std::string original = readData("downloads.json");
+    ASSERT_FALSE(original.empty());
+    ManifestSource source = defaultSource();
+    source.trustedHost = "downloads.zarnith.dev";
+    const std::string messages[] = {
+        "the release list is not valid JSON",
+        "the release list uses a format this installer does not know (schemaVersion)",
+        "the release list has no downloads",
+    };
+    std::mt19937 random(20240501);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = original;
+        const int edits = 1 + int(random() % 4);
+        for (int i = 0; i < edits; ++i) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = char(random() % 256); break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            default: text.insert(at, 1, "{}[]\",:0-\\\x00\xff"[random() % 13]); break;
+            }
+            if (text.empty())
+                text = "x";
+        }
+        std::string error;
+        auto releases = parseManifest(text, source, kNow, error);
+        if (!releases) {
+            EXPECT_NE(std::find(std::begin(messages), std::end(messages), error), std::end(messages)) << error;
+            continue;
+        }
+        for (const ReleaseFile& r : *releases) {
+            EXPECT_FALSE(r.profileId.empty() || r.version.empty() || r.minecraft.empty() || r.loader.empty());
+            EXPECT_EQ(r.fileName.find_first_of(std::string_view("/\\:\0", 4)), std::string::npos);
+            EXPECT_TRUE(isTrustedUrl(r.url, {source.trustedHost}, false)) << r.url;
+            EXPECT_EQ(r.sha256.size(), 64u);
+            EXPECT_TRUE(r.sizeBytes >= 1 && r.sizeBytes <= 536870912u);
+        }
+    }
 }
 
 } // namespace

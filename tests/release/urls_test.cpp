@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace zarnith {
@@ -174,6 +175,40 @@ TEST(FileUrl, PercentEncodesEveryUnsafeByte)
         SCOPED_TRACE(path.string());
         EXPECT_EQ(fileUrl(path), url);
     }
+}
+
+} // namespace
+} // namespace zarnith
+
+namespace zarnith {
+namespace {
+
+TEST(ParseUrl, RandomInputsKeepTheInvariants)
+{
+    // Whatever parses must be a URL a request can safely be built from.
+    static constexpr char kAlphabet[] = "hHtTpPsS:/?#@[]%.-_09aZ \t\x00\xff\x7f";
+    const std::string alphabet(kAlphabet, sizeof kAlphabet - 1); // keeps the NUL byte
+    std::mt19937 random(7);
+    int parsed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = round % 2 ? "https://" : "http://";
+        const size_t length = random() % 24;
+        for (size_t i = 0; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        std::optional<Url> url = parseUrl(text);
+        if (!url)
+            continue;
+        ++parsed;
+        EXPECT_TRUE(url->scheme == "https" || url->scheme == "http");
+        EXPECT_FALSE(url->host.empty());
+        EXPECT_EQ(url->host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-."), std::string::npos) << text;
+        EXPECT_NE(url->port, 0);
+        ASSERT_FALSE(url->path.empty());
+        EXPECT_EQ(url->path.front(), '/');
+        EXPECT_EQ(url->path.find('#'), std::string::npos);
+        EXPECT_EQ(originOf(text).rfind(url->scheme + "://" + url->host, 0), 0u);
+    }
+    EXPECT_GT(parsed, 100); // the generator does reach the accepting paths
 }
 
 } // namespace
