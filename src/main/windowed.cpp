@@ -3,6 +3,7 @@
 #include <SDL3/SDL_log.h>
 #include <SDL3/SDL_messagebox.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -40,17 +41,24 @@ void forceFirstScreen(App& app, const CommandLine& commandLine, double t0) {
         app.showFailed();
 }
 
-// Draws only while something changes: after input, and while the App animates. Otherwise the
-// loop sleeps in the event wait.
+// Draws only while something changes: a few frames after each batch of input, every frame
+// while the App animates and one more once it stops, so that the last state (a feedback that
+// has timed out, a finished check) is not left on screen. Otherwise the loop sleeps in the
+// event wait and draws nothing, even when a wait ends without an event.
 int frameLoop(Host& host, App& app) {
     int pending = kFramesAfterInput;
+    bool wasAnimating = false;
     while (!host.quit) {
-        const bool idle = pending <= 0 && !app.animating(host.seconds());
-        if (host.processEvents(idle || host.minimized()))
+        const bool animating = app.animating(host.seconds());
+        if (animating || wasAnimating)
+            pending = std::max(pending, 1);
+        wasAnimating = animating;
+
+        if (host.processEvents(pending <= 0 || host.minimized()))
             pending = kFramesAfterInput;
         if (host.quit)
             break;
-        if (host.minimized())
+        if (host.minimized() || pending <= 0)
             continue;
         for (const std::string& folder : host.takePickedFolders())
             app.onFolderPicked(folder);
