@@ -83,6 +83,9 @@ bool Host::init(const HostOptions& options, std::string& error) {
     if (offscreen) {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        // Keep the window surface in plain memory: otherwise SDL would load EGL to accelerate
+        // it, which a headless render neither needs nor always has.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         error = std::string("SDL_Init: ") + SDL_GetError();
