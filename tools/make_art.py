@@ -206,7 +206,7 @@ def home_scene():
     stars(img, rng, 260, 80)
     draw = ImageDraw.Draw(img)
     # Moon, high on the right.
-    mx, my, mr = 262, 30, 11
+    mx, my, mr = 256, 40, 11
     glow(img, mx, my, 34, (0x3A, 0x36, 0x3C), 0.9)
     draw.ellipse([mx - mr, my - mr, mx + mr, my + mr], fill=MIST)
     draw.ellipse([mx - mr + 3, my - mr - 2, mx + mr + 3, my + mr - 2], fill=BONE)
@@ -275,16 +275,15 @@ def done_scene():
     stars(img, rng, 50, 22)
     draw = ImageDraw.Draw(img)
     sx, sy = 176, 72
-    # Soft rays: every other wedge around the sun is lightened, fading with distance.
+    # Soft rays: every other wedge around the sun is lightened in three hard steps.
     for y in range(0, sy + 20):
         for x in range(w):
             a = math.degrees(math.atan2(y - sy, x - sx))
             dist = math.hypot(x - sx, y - sy)
-            if int((a + 180) / 9) % 2 or dist > 170:
+            if int((a + 180) / 9) % 2 or dist > 180:
                 continue
-            k = 0.22 * (1 - dist / 170)
-            if k * 16 > BAYER4[y % 4][x % 4]:
-                px[x, y] = mix(px[x, y], (0xFF, 0xE6, 0xC0), 0.35)
+            step = 3 - int(dist / 60)
+            px[x, y] = mix(px[x, y], (0xFF, 0xE6, 0xC0), 0.05 * step)
     glow(img, sx, sy, 70, (0xFF, 0xE2, 0xB0), 0.8)
     draw.ellipse([sx - 13, sy - 13, sx + 13, sy + 13], fill=(0xFF, 0xEA, 0xC4))
     for i in range(6):  # thin cloud bands across the sun
