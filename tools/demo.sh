@@ -1,5 +1,46 @@
 #!/usr/bin/env bash
-# Shows the installer at work without the internet.
+# Shows the installer at work without the internet: a local release server on a free
+# loopback port serves the release list, a demo jar and Fabric's metadata.
+#   tools/demo.sh <path to zarnith-installer>
 set -euo pipefail
 bin=$1
-"$bin" --help-unknown 2>&1 || true
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarnith-demo-XXXXXX")
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# The server prints "release-server <origin>" as its first line once it listens.
+mkfifo "$work/server.out"
+/usr/bin/python3 "$root/tools/release_server.py" >"$work/server.out" &
+server_pid=$!
+exec 3<"$work/server.out"
+read -r tag origin <&3 || { echo "The local release server did not start." >&2; exit 1; }
+[ "$tag" = release-server ] || { echo "Unexpected answer from the release server: $tag" >&2; exit 1; }
+# Keep draining its remaining lines so it never blocks on a full pipe.
+cat <&3 >/dev/null &
+export ZARNITH_FABRIC_META_URL=$origin
+echo "Local release server: $origin"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  target="$work/mods"
+  status=0
+  "$bin" --install-to folder --folder "$target" --manifest-url "$origin/v1/downloads.json" || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "The jar went to:"
+    ls -l "$target"/*.jar
+  fi
+  exit "$status"
+fi
+
+# --- display available -------------------------------------------------------------
+# The windowed installer against the same local server, with a throw-away home folder
+# so the demo never touches the real launchers.
+mkdir -p "$work/home"
+"$bin" --home "$work/home" --manifest-url "$origin/v1/downloads.json"
