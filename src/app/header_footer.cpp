@@ -25,6 +25,17 @@ constexpr TabEntry kTabs[] = {
     {Tab::Options, "##tab-options", "Options"},
 };
 
+// When the focused widget was not drawn this frame (its screen has gone, or Escape dropped the
+// focus), the navigation cursor is hidden: the next Tab then starts afresh at the first widget
+// of the screen instead of searching for a widget that no longer exists and finding nothing.
+void forgetVanishedFocus() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.NavWindow != ImGui::GetCurrentWindow() || !g.NavCursorVisible)
+        return;
+    if (g.NavId == 0 || !g.NavIdIsAlive)
+        ImGui::SetNavCursorVisible(false);
+}
+
 } // namespace
 
 void App::drawHeader(const ui::Ui& ui, const ImRect& rect) {
@@ -92,6 +103,8 @@ void App::drawFooter(const ui::Ui& ui, const ImRect& rect) {
         ui::drawText(list, style, ImVec2(rect.GetCenter().x - width / 2.0f, y), line, text);
         y += line;
     }
+    // The footer is the last thing drawn in a frame: every widget of the frame has been seen.
+    forgetVanishedFocus();
 }
 
 } // namespace zarnith

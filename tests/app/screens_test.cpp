@@ -1,0 +1,551 @@
+// The installer's screens drawn by the real App into a real offscreen Host, read back from PNG,
+// and driven by Dear ImGui key and mouse events. The platform services are recorded instead of
+// performed, so that clipboard, quit, URL and folder-dialog requests can be checked.
+
+#include "app/app.h"
+#include "app/draw_helpers.h"
+#include "app/format.h"
+#include "host/host.h"
+#include "install/plan.h"
+#include "main/deployment.h"
+#include "release/urls.h"
+#include "support/temp_folder.h"
+#include "ui/palette.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingServices final : public HostServices {
+public:
+    void pickFolder(const std::string& startFolder) override { pickedFrom.push_back(startFolder); }
+    void copyToClipboard(const std::string& text) override { clipboard.push_back(text); }
+    void requestQuit() override { ++quits; }
+    bool openUrl(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+
+    std::vector<std::string> pickedFrom;
+    std::vector<std::string> clipboard;
+    std::vector<std::string> opened;
+    int quits = 0;
+};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "#" << std::hex << (c.r << 16 | c.g << 8 | c.b) << std::dec;
+}
+
+// A palette colour (0xAABBGGRR) as it lands in the PNG.
+Rgb rgbOf(ImU32 color) {
+    return {int(color & 0xff), int((color >> 8) & 0xff), int((color >> 16) & 0xff)};
+}
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    Rgb at(float x, float y) const {
+        const int ix = int(x), iy = int(y);
+        if (ix < 0 || iy < 0 || ix >= width || iy >= height)
+            return {-1, -1, -1};
+        const unsigned char* p = &rgba[(std::size_t(iy) * width + ix) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Png readPng(const fs::path& path) {
+    Png png;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()),
+                                            &png.width, &png.height, &channels, 4);
+    if (pixels != nullptr) {
+        png.rgba.assign(pixels, pixels + std::size_t(png.width) * png.height * 4);
+        stbi_image_free(pixels);
+    }
+    return png;
+}
+
+// Makes launcher data folders under a fake home, as the detection expects them.
+void makeLauncherFolder(const fs::path& home, Destination destination) {
+    switch (destination) {
+    case Destination::MinecraftLauncher:
+        fs::create_directories(home / ".minecraft");
+        break;
+    case Destination::PrismLauncher:
+        fs::create_directories(home / ".local/share/PrismLauncher");
+        break;
+    case Destination::ModrinthApp:
+        fs::create_directories(home / ".local/share/ModrinthApp");
+        break;
+    case Destination::CurseForge:
+        fs::create_directories(home / "Documents/curseforge/minecraft");
+        break;
+    default:
+        break;
+    }
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        app.reset();
+        host.reset();
+    }
+
+    // A host drawing offscreen at a fixed scale and an App in preview mode over a fake home.
+    void start(float scale = 1.0f, int width = 1000, int height = 640) {
+        std::string error;
+        host = Host::create(HostOptions{width, height, true, scale}, error);
+        ASSERT_NE(host, nullptr) << error;
+        AppConfig config;
+        config.version = kInstallerVersion;
+        config.home = home.string();
+        config.preview = true;
+        config.source.url = kReleaseListUrl;
+        config.source.profileId = "zarnith-default";
+        config.source.trustedHost = kDownloadHost;
+        config.downloadsFolder = (home / "Downloads").string();
+        app = std::make_unique<App>(services, host->assets(), std::move(config));
+    }
+
+    float px(float length) const { return std::round(length * host->layoutScale()); }
+    float px1(float length) const { return std::max(1.0f, px(length)); }
+
+    void frame() { ASSERT_TRUE(host->frame(*app, clock, std::string())); }
+
+    // Draws a frame and reads it back.
+    Png shot(const char* name = "screen") {
+        const fs::path path = home / (std::string(name) + ".png");
+        EXPECT_TRUE(host->frame(*app, clock, path.string()));
+        if (const char* keep = std::getenv("ZARNITH_KEEP_SCREENS"))
+            fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
+        return readPng(path);
+    }
+
+    // One key press spans two frames, as in the scripted run.
+    void press(ImGuiKey key, bool shift = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (shift)
+            io.AddKeyEvent(ImGuiMod_Shift, true);
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        if (shift)
+            io.AddKeyEvent(ImGuiMod_Shift, false);
+        frame();
+    }
+
+    void pressAll(std::initializer_list<ImGuiKey> keys) {
+        for (ImGuiKey key : keys)
+            press(key);
+    }
+
+    // A mouse click at a window position: move, press, release, one frame each.
+    void click(ImVec2 pos) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(pos.x, pos.y);
+        frame();
+        io.AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+        frame();
+        io.AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+        frame();
+    }
+
+    // The body band between header and footer at the current scale (one-line footer).
+    ImRect body() const {
+        const ImRect area(0, 0, float(windowWidth()), float(windowHeight()));
+        const float footer = std::max(2.0f * px(16), px(32));
+        return ImRect(0, px(64), area.Max.x, area.Max.y - footer);
+    }
+
+    int windowWidth() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(host->window, &w, &h);
+        return w;
+    }
+    int windowHeight() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(host->window, &w, &h);
+        return h;
+    }
+
+    test::TempFolder home;
+    RecordingServices services;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<App> app;
+    double clock = 100.0;
+};
+
+// Every screen at every scale the command line allows in steps: the bands the layout fixes sit
+// where they should, in the colours they should.
+TEST_F(ScreensTest, BandsOfEveryScreenAtEachScale) {
+    makeLauncherFolder(home.path(), Destination::MinecraftLauncher);
+    for (float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        start(scale);
+        const ImRect b = body();
+        const std::string tag = std::to_string(int(scale * 10));
+
+        Png png = shot(("install-" + tag).c_str());
+        ASSERT_EQ(png.width, windowWidth());
+        // Header: stone with a charcoal band along its bottom.
+        EXPECT_EQ(png.at(px(8), px(8)), rgbOf(ui::kStone));
+        EXPECT_EQ(png.at(px(8), px(64) - 1), rgbOf(ui::kCharcoal));
+        EXPECT_EQ(png.at(px(8), px(64) - px1(3) - 1), rgbOf(ui::kStone));
+        // Install bar: the bottom px(120) of the body, stone under a charcoal band.
+        const float barTop = b.Max.y - px(120);
+        EXPECT_EQ(png.at(px(8), barTop), rgbOf(ui::kCharcoal));
+        EXPECT_EQ(png.at(px(8), barTop + px1(3) + 1), rgbOf(ui::kStone));
+        EXPECT_EQ(png.at(px(8), b.Max.y - 1), rgbOf(ui::kStone));
+        // The Install button's copper face, px(260) wide and centred in the bar.
+        const float middle = std::round(barTop + px1(3) + (px(120) - px1(3)) / 2.0f);
+        EXPECT_EQ(png.at(b.GetCenter().x - px(130) + px(6), middle), rgbOf(ui::kCopper));
+        EXPECT_EQ(png.at(b.GetCenter().x + px(130) - px(6), middle), rgbOf(ui::kCopper));
+        EXPECT_EQ(png.at(b.GetCenter().x - px(130) - px(4), middle), rgbOf(ui::kStone));
+        // Footer: charcoal under a one-pixel stone line.
+        EXPECT_EQ(png.at(px(4), b.Max.y), rgbOf(ui::kStone));
+        EXPECT_EQ(png.at(px(4), windowHeight() - 1), rgbOf(ui::kCharcoal));
+
+        app->showTab(Tab::Notes);
+        png = shot(("notes-" + tag).c_str());
+        EXPECT_EQ(png.at(px(20), b.Min.y + px(20)), rgbOf(ui::kStone));
+        EXPECT_EQ(png.at(px(40) + px(4), b.Min.y + px(40) + px(3) + px(4)), rgbOf(ui::kPaper)); // the page
+
+        app->showTab(Tab::Options);
+        png = shot(("options-" + tag).c_str());
+        EXPECT_EQ(png.at(px(20), b.Min.y + px(20)), rgbOf(ui::kStone));
+
+        app->showChooser();
+        png = shot(("choose-" + tag).c_str());
+        EXPECT_EQ(png.at(px(20), b.Min.y + px(20)), rgbOf(ui::kStone));
+        app->choose(Destination::MinecraftLauncher);
+        shot(("choose-minecraft-" + tag).c_str());
+        app->choose(Destination::OtherFolder);
+        shot(("choose-folder-" + tag).c_str());
+
+        app->showInstalling(clock, 2.2);
+        shot(("installing-" + tag).c_str());
+        app->showDone();
+        shot(("done-" + tag).c_str());
+        app->showFailed();
+        shot(("failed-" + tag).c_str());
+        app.reset();
+        host.reset();
+    }
+}
+
+// How many pixels of a colour a region holds.
+int countColour(const Png& png, const ImRect& region, Rgb colour) {
+    int count = 0;
+    for (int y = int(region.Min.y); y < int(region.Max.y); ++y)
+        for (int x = int(region.Min.x); x < int(region.Max.x); ++x)
+            if (png.at(float(x), float(y)) == colour)
+                ++count;
+    return count;
+}
+
+TEST_F(ScreensTest, ProgressBarFillFollowsThePreviewRun) {
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        start(scale);
+        app->showInstalling(clock, 2.2);
+        ASSERT_NE(app->run, nullptr);
+        app->run->update(clock);
+        const RunSnapshot snapshot = app->run->snapshot();
+        ASSERT_FALSE(snapshot.finished);
+        ASSERT_GT(snapshot.progress, 0.0f);
+        ASSERT_LT(snapshot.progress, 1.0f);
+        const Png png = shot();
+        EXPECT_EQ(app->viewName(), std::string("installing"));
+
+        // The panel, its inner column and the bar, by the layout rules.
+        const ImRect b = body();
+        const float width = std::min(b.GetWidth() - 2 * px(40), px(720));
+        const float height = px(28) + px(28) + px(14) + px(40) + px(12) + px(28) + px(8) + px(22) + px(14) +
+                             float(snapshot.steps.size()) * px(32) + px(12) + px(44) + px(28);
+        const float left = std::round(b.GetCenter().x - width / 2);
+        const float top = std::max(b.Min.y + px(4), std::round(b.GetCenter().y - height / 2));
+        const float barX = left + px(28);
+        const float barY = top + px(28) + px(28) + px(14) + px(40) + px(12);
+        const float barWidth = width - 2 * px(28);
+        const float t = px1(2);
+        const float fillEnd = std::round(barX + t + (barWidth - 2 * t) * snapshot.progress);
+        const float y = barY + px(14);
+
+        EXPECT_EQ(png.at(left + 2 * px1(2), top + px(20)), rgbOf(ui::kStone)); // panel face
+        EXPECT_EQ(png.at(barX, y), rgbOf(ui::kCharcoal));                     // bar border
+        EXPECT_EQ(png.at(barX + t + 1, y), rgbOf(ui::kCopper));               // start of the fill
+        const Rgb last = png.at(fillEnd - 1, y);
+        EXPECT_TRUE(last == rgbOf(ui::kCopper) || last == rgbOf(ui::kCopperDark)) << last;
+        EXPECT_EQ(png.at(fillEnd, y), rgbOf(ui::kNight)); // the empty track
+        EXPECT_EQ(png.at(barX + barWidth - t - 1, y), rgbOf(ui::kNight));
+        app.reset();
+        host.reset();
+    }
+}
+
+// Keyboard navigation through the screens: Tab reaches the Install button after the three
+// header tabs, Enter opens the chooser, a card is chosen with the keyboard, Escape goes back.
+TEST_F(ScreensTest, KeyboardMovesThroughTheScreens) {
+    makeLauncherFolder(home.path(), Destination::MinecraftLauncher);
+    start();
+    frame();
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    ASSERT_EQ(std::string(app->viewName()), "choose");
+    EXPECT_FALSE(app->hasChoice);
+
+    // The header tabs are disabled here, so the first Tab lands on the first card.
+    pressAll({ImGuiKey_Tab, ImGuiKey_Space});
+    EXPECT_TRUE(app->hasChoice);
+    EXPECT_EQ(app->chosen, Destination::MinecraftLauncher);
+    pressAll({ImGuiKey_Tab, ImGuiKey_Enter});
+    EXPECT_EQ(app->chosen, Destination::CurseForge);
+    EXPECT_EQ(std::string(app->viewName()), "choose");
+
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(std::string(app->viewName()), "install");
+
+    // The focused card has gone with its screen, so Tab starts again at the first header tab.
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    ASSERT_EQ(std::string(app->viewName()), "choose");
+    EXPECT_FALSE(app->hasChoice); // the chooser opens with nothing picked
+    pressAll({ImGuiKey_Tab, ImGuiKey_Enter});
+    EXPECT_EQ(app->chosen, Destination::MinecraftLauncher);
+    // Four more cards, the details panel's folder link and two check rows, Back, then Install here.
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab,
+              ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    EXPECT_EQ(std::string(app->viewName()), "installing");
+    EXPECT_EQ(app->choice.destination, Destination::MinecraftLauncher);
+}
+
+TEST_F(ScreensTest, InstallHereNeedsAFoundFolder) {
+    makeLauncherFolder(home.path(), Destination::MinecraftLauncher);
+    start();
+    const ImRect b = body();
+    const float buttonY = b.Max.y - px(24) - px(52) / 2;
+    const ImVec2 installHere(b.Max.x - px(40) - px(20), buttonY);
+
+    app->showChooser();
+    click(installHere); // nothing chosen
+    EXPECT_EQ(std::string(app->viewName()), "choose");
+
+    app->choose(Destination::PrismLauncher); // not found under this home
+    click(installHere);
+    EXPECT_EQ(std::string(app->viewName()), "choose");
+
+    app->choose(Destination::MinecraftLauncher);
+    click(installHere);
+    EXPECT_EQ(std::string(app->viewName()), "installing");
+}
+
+TEST_F(ScreensTest, HeaderTabsWorkOnlyInTheTabViews) {
+    start();
+    const ImVec2 optionsTab(windowWidth() - px(24) - px(20), px(30));
+    app->showChooser();
+    click(optionsTab);
+    EXPECT_EQ(std::string(app->viewName()), "choose");
+    app->showTab(Tab::Install);
+    click(optionsTab);
+    EXPECT_EQ(std::string(app->viewName()), "options");
+}
+
+TEST_F(ScreensTest, CopyChecksumShowsCopiedForTwoAndAHalfSeconds) {
+    start();
+    app->showTab(Tab::Notes);
+    Png png = shot("notes-before-copy");
+    const ImRect whole(0, 0, float(png.width), float(png.height));
+    EXPECT_EQ(countColour(png, whole, rgbOf(ui::kMoss)), 0);
+
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    ASSERT_EQ(services.clipboard.size(), 1u);
+    EXPECT_EQ(services.clipboard[0], app->release->sha256);
+    EXPECT_EQ(app->copiedAt, clock);
+    png = shot("notes-copied");
+    EXPECT_GT(countColour(png, whole, rgbOf(ui::kMoss)), 20);
+
+    clock += 2.0;
+    press(ImGuiKey_Enter); // a second copy restarts the feedback
+    EXPECT_EQ(services.clipboard.size(), 2u);
+    clock += 2.0;
+    EXPECT_GT(countColour(shot(), whole, rgbOf(ui::kMoss)), 20);
+    clock += 0.6;
+    EXPECT_EQ(countColour(shot(), whole, rgbOf(ui::kMoss)), 0);
+}
+
+TEST_F(ScreensTest, OptionsChangeAndUseDefault) {
+    makeLauncherFolder(home.path(), Destination::MinecraftLauncher);
+    start();
+    app->showTab(Tab::Options);
+    frame();
+    // Tabs, then the first row's Change (no Use default while the detected folder is in use).
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    ASSERT_EQ(services.pickedFrom.size(), 1u);
+    EXPECT_EQ(services.pickedFrom[0], app->launchers[0].folder);
+
+    const fs::path elsewhere = home / "elsewhere";
+    fs::create_directories(elsewhere);
+    app->onFolderPicked(elsewhere.string());
+    ASSERT_EQ(app->folders[0].folder, elsewhere.string());
+    frame();
+    // "Use default" now stands before Change in the first row, one Shift+Tab back.
+    press(ImGuiKey_Tab, true);
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(app->folders[0].folder, app->launchers[0].folder);
+    EXPECT_TRUE(app->folders[0].found);
+    EXPECT_EQ(services.pickedFrom.size(), 1u);
+}
+
+TEST_F(ScreensTest, FoundLineColourFollowsTheLaunchersFound) {
+    struct Case {
+        bool withLauncher;
+        ImU32 present;
+        ImU32 absent;
+    };
+    for (const Case& c : {Case{true, ui::kMoss, ui::kCopperLight}, Case{false, ui::kCopperLight, ui::kMoss}}) {
+        SCOPED_TRACE(c.withLauncher);
+        if (c.withLauncher)
+            makeLauncherFolder(home.path(), Destination::PrismLauncher);
+        start();
+        const Png png = shot();
+        const ImRect b = body();
+        const ImRect rightOfButton(b.GetCenter().x + px(130), b.Max.y - px(120), b.Max.x, b.Max.y);
+        EXPECT_GT(countColour(png, rightOfButton, rgbOf(c.present)), 20);
+        // The Folders link is copper light either way; below it only the found line has colour.
+        const ImRect foundLine(rightOfButton.Min.x, b.Max.y - px(60) - px(36) + px(44), b.Max.x, b.Max.y);
+        EXPECT_EQ(countColour(png, foundLine, rgbOf(c.absent)), 0);
+        app.reset();
+        host.reset();
+        fs::remove_all(home / ".local");
+    }
+}
+
+TEST_F(ScreensTest, OutcomeButtons) {
+    start();
+    // Preview success: Close asks the host to quit; the secondary never shows the file.
+    app->choose(Destination::CurseForge);
+    app->showDone();
+    frame();
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    EXPECT_EQ(services.opened.size(), 0u);
+    EXPECT_EQ(std::string(app->viewName()), "install");
+
+    // Focus comes back to the same button when the screen shows again; Close is one step back.
+    app->showDone();
+    frame();
+    press(ImGuiKey_Tab);
+    press(ImGuiKey_Tab, true);
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(services.quits, 1);
+    EXPECT_EQ(std::string(app->viewName()), "done"); // the host ends the program
+
+    // Failure: the primary button, Try again, starts the same choice again.
+    app->showFailed();
+    frame();
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(std::string(app->viewName()), "installing");
+    EXPECT_EQ(app->choice.destination, Destination::CurseForge);
+}
+
+TEST_F(ScreensTest, ShowTheFileOpensThePackageFolderAfterARealRun) {
+    start();
+    app->config.preview = false; // as after a real CurseForge installation
+    app->choose(Destination::CurseForge);
+    app->showDone();
+    ASSERT_FALSE(app->outcome.packFile.empty());
+    frame();
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    ASSERT_EQ(services.opened.size(), 1u);
+    EXPECT_EQ(services.opened[0], fileUrl(home.path() / "Downloads"));
+    EXPECT_EQ(std::string(app->viewName()), "done");
+}
+
+TEST_F(ScreensTest, FolderDialogErrorBarShowsForEightSeconds) {
+    start(2.0f);
+    app->showChooser();
+    frame();
+    app->onFolderPickFailed("no portal");
+    const ImRect b = body();
+    const float barTop = b.Max.y - px(44);
+    Png png = shot("pick-error");
+    EXPECT_EQ(png.at(px(4), barTop), rgbOf(ui::kCopperDark));
+    EXPECT_EQ(png.at(px(4), barTop + px(20)), rgbOf(ui::kCharcoal)); // 0xf5 over stone, nearly charcoal
+    clock += 8.0;
+    png = shot();
+    EXPECT_EQ(png.at(px(4), barTop), rgbOf(ui::kCopperDark));
+    clock += 0.1;
+    png = shot();
+    EXPECT_EQ(png.at(px(4), barTop), rgbOf(ui::kStone));
+}
+
+TEST(ScreenTextsTest, PlaceNames) {
+    const std::pair<Destination, const char*> cases[] = {
+        {Destination::MinecraftLauncher, "the Minecraft Launcher"},
+        {Destination::CurseForge, "CurseForge"},
+        {Destination::ModrinthApp, "the Modrinth App"},
+        {Destination::PrismLauncher, "Prism Launcher"},
+        {Destination::OtherFolder, "your folder"},
+    };
+    for (const auto& [destination, name] : cases)
+        EXPECT_EQ(placeName(destination), name);
+}
+
+TEST(ScreenTextsTest, HowToPlay) {
+    ReleaseFile release = sampleRelease();
+    InstallChoice choice;
+    const struct {
+        Destination destination;
+        bool createInstallation;
+        const char* text;
+    } cases[] = {
+        {Destination::MinecraftLauncher, true,
+         "Open the Minecraft Launcher, choose the ZARNITH installation and press Play."},
+        {Destination::MinecraftLauncher, false,
+         "Open the Minecraft Launcher and start Minecraft 1.21.11 with Fabric Loader."},
+        {Destination::CurseForge, true, "Open CurseForge, choose the ZARNITH profile in My Modpacks and press Play."},
+        {Destination::ModrinthApp, true,
+         "Open the Modrinth App, choose the ZARNITH profile in your library and press Play."},
+        {Destination::PrismLauncher, true, "Open Prism Launcher, choose the ZARNITH instance and press Launch."},
+        {Destination::OtherFolder, true,
+         "ZARNITH is in the folder you chose. Start that game with Minecraft 1.21.11 and Fabric Loader 0.16.5 or "
+         "newer."},
+        {static_cast<Destination>(7), true, ""},
+    };
+    for (const auto& c : cases) {
+        choice.destination = c.destination;
+        choice.createInstallation = c.createInstallation;
+        EXPECT_EQ(howToPlay(choice, release), c.text);
+    }
+    // An empty requirement still leaves the words around it.
+    release.loaderRequirement.clear();
+    choice.destination = Destination::OtherFolder;
+    EXPECT_EQ(howToPlay(choice, release),
+              "ZARNITH is in the folder you chose. Start that game with Minecraft 1.21.11 and Fabric Loader .");
+}
+
+} // namespace
+} // namespace zarnith
