@@ -1,0 +1,245 @@
+// The screens as the real program renders them in its screenshot run: PNGs decoded and probed
+// at the places the layout fixes, for every destination, at several scales and window sizes,
+// and after key presses that move through the screens.
+
+#include "install/launchers.h"
+#include "install/plan.h"
+#include "install/run.h"
+#include "release/release_list.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "ui/palette.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb rgbOf(ImU32 color) {
+    return {int(color & 0xff), int((color >> 8) & 0xff), int((color >> 16) & 0xff)};
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    Rgb at(float x, float y) const {
+        const int ix = int(x), iy = int(y);
+        if (ix < 0 || iy < 0 || ix >= width || iy >= height)
+            return {-1, -1, -1};
+        const unsigned char* p = &rgba[(std::size_t(iy) * width + ix) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+class ScreensE2e : public ::testing::Test {
+protected:
+    // Runs a screenshot with the fake home and returns the exit code; the PNG goes to `picture`.
+    int shoot(std::vector<std::string> arguments, Picture& picture) {
+        const fs::path png = folder / "shot.png";
+        fs::remove(png);
+        arguments.insert(arguments.begin(), {"--screenshot", png.string(), "--home", home.string()});
+        const test::ProgramResult result = test::runInstaller(arguments, {}, 120);
+        lastError = result.err;
+        picture = Picture{};
+        int channels = 0;
+        const std::string bytes = test::readTestFile(png).value_or(std::string());
+        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()),
+                                                &picture.width, &picture.height, &channels, 4);
+        if (pixels != nullptr) {
+            picture.rgba.assign(pixels, pixels + std::size_t(picture.width) * picture.height * 4);
+            stbi_image_free(pixels);
+        }
+        return result.exitCode;
+    }
+
+    test::TempFolder folder;
+    fs::path home = folder / "home";
+    std::string lastError;
+};
+
+// px() at a scale.
+float px(float length, float scale) {
+    return std::round(length * scale);
+}
+
+// Where card i of the chooser starts, for a 640-unit-high window at scale 1 with a one-line footer.
+constexpr float kListTop = 64 + 24 + 46 + 22 + 16;
+constexpr float kCardStep = 60 + 8;
+
+TEST_F(ScreensE2e, ChooserHighlightsTheForcedDestination) {
+    fs::create_directories(home / ".minecraft");
+    const char* names[] = {"minecraft", "curseforge", "modrinth", "prism", "folder"};
+    for (int d = 0; d < kDestinationCount; ++d) {
+        SCOPED_TRACE(names[d]);
+        Picture png;
+        ASSERT_EQ(shoot({"--screen", "choose", "--destination", names[d], "--expect", "choose", "--scale", "1"}, png),
+                  0)
+            << lastError;
+        ASSERT_EQ(png.width, 1000);
+        // The left border of every card: copper light for the picked one only.
+        for (int card = 0; card < kDestinationCount; ++card) {
+            const Rgb border = png.at(40, kListTop + card * kCardStep + 30);
+            EXPECT_EQ(border, rgbOf(card == d ? ui::kCopperLight : ui::kStoneLight)) << "card " << card;
+        }
+        // Install here is copper only when the picked destination's folder exists (only the
+        // Minecraft Launcher's does here).
+        const Rgb installHere = png.at(1000 - 40 - 8, 640 - 32 - 24 - 26);
+        EXPECT_EQ(installHere, rgbOf(d == 0 ? ui::kCopper : ui::kStoneLight));
+    }
+}
+
+TEST_F(ScreensE2e, EveryScreenForEveryDestination) {
+    fs::create_directories(home / ".minecraft");
+    for (const char* screen : {"installing", "done", "failed"}) {
+        for (const char* destination : {"minecraft", "curseforge", "modrinth", "prism", "folder"}) {
+            SCOPED_TRACE(std::string(screen) + " " + destination);
+            Picture png;
+            ASSERT_EQ(shoot({"--screen", screen, "--destination", destination, "--expect", screen}, png), 0)
+                << lastError;
+            EXPECT_EQ(png.at(8, 8), rgbOf(ui::kStone)); // header
+            EXPECT_EQ(png.at(8, 639), rgbOf(ui::kCharcoal)); // footer
+        }
+    }
+}
+
+TEST_F(ScreensE2e, HeaderAndInstallBarAtEachScale) {
+    for (float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Picture png;
+        char value[16];
+        std::snprintf(value, sizeof value, "%g", scale);
+        ASSERT_EQ(shoot({"--scale", value, "--expect", "install"}, png), 0) << lastError;
+        ASSERT_EQ(png.width, int(1000 * scale));
+        ASSERT_EQ(png.height, int(640 * scale));
+        const float band = std::max(1.0f, px(3, scale));
+        EXPECT_EQ(png.at(px(8, scale), px(8, scale)), rgbOf(ui::kStone));
+        EXPECT_EQ(png.at(px(8, scale), px(64, scale) - 1), rgbOf(ui::kCharcoal));
+        EXPECT_EQ(png.at(px(8, scale), px(64, scale) - band - 1), rgbOf(ui::kStone));
+
+        const float footer = std::max(2 * px(16, scale), px(32, scale));
+        const float barTop = png.height - footer - px(120, scale);
+        EXPECT_EQ(png.at(px(8, scale), barTop), rgbOf(ui::kCharcoal));
+        EXPECT_EQ(png.at(px(8, scale), barTop + band + 1), rgbOf(ui::kStone));
+        const float middle = std::round(barTop + band + (px(120, scale) - band) / 2);
+        const float centre = png.width / 2.0f;
+        EXPECT_EQ(png.at(centre - px(124, scale), middle), rgbOf(ui::kCopper)); // Install, px(260) wide
+        EXPECT_EQ(png.at(centre + px(124, scale), middle), rgbOf(ui::kCopper));
+        EXPECT_EQ(png.at(centre - px(134, scale), middle), rgbOf(ui::kStone));
+    }
+}
+
+// The forced installing screen is a preview 2.2 seconds into the Minecraft Launcher's plan.
+TEST_F(ScreensE2e, ProgressBarFillAtTwoPointTwoSeconds) {
+    fs::create_directories(home / ".minecraft");
+    const ReleaseFile release = sampleRelease();
+    InstallChoice choice;
+    const Launcher minecraft = detectLaunchers(home.string())[0];
+    choice.destination = minecraft.destination;
+    choice.folder = minecraft.folder;
+    choice.found = minecraft.found;
+    const std::vector<InstallStep> steps = planInstall(release, choice);
+    PreviewInstall preview(steps, release.sizeBytes, "1.0.3", 0.0);
+    preview.update(2.2);
+    const float progress = preview.snapshot().progress;
+    ASSERT_GT(progress, 0.05f);
+    ASSERT_LT(progress, 0.95f);
+
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Picture png;
+        char value[16];
+        std::snprintf(value, sizeof value, "%g", scale);
+        ASSERT_EQ(shoot({"--screen", "installing", "--scale", value, "--expect", "installing"}, png), 0) << lastError;
+        const float top0 = px(64, scale);
+        const float bottom = png.height - std::max(2 * px(16, scale), px(32, scale));
+        const float width = std::min(png.width - 2 * px(40, scale), px(720, scale));
+        const float height = px(28, scale) * 2 + px(14, scale) + px(40, scale) + px(12, scale) + px(28, scale) +
+                             px(8, scale) + px(22, scale) + px(14, scale) + float(steps.size()) * px(32, scale) +
+                             px(12, scale) + px(44, scale) + px(28, scale);
+        const float left = std::round(png.width / 2.0f - width / 2);
+        const float top = std::max(top0 + px(4, scale), std::round((top0 + bottom) / 2 - height / 2));
+        const float barX = left + px(28, scale);
+        const float barY = top + px(28, scale) * 2 + px(14, scale) + px(40, scale) + px(12, scale);
+        const float t = std::max(1.0f, px(2, scale));
+        const float inner = width - 2 * px(28, scale) - 2 * t;
+        const float fillEnd = std::round(barX + t + inner * progress);
+        const float y = barY + px(14, scale);
+        // A few microseconds pass between the forced start and the frozen clock: allow a pixel.
+        const Rgb filled = png.at(fillEnd - 2, y);
+        EXPECT_TRUE(filled == rgbOf(ui::kCopper) || filled == rgbOf(ui::kCopperDark)) << filled;
+        EXPECT_EQ(png.at(fillEnd + 1, y), rgbOf(ui::kNight));
+        EXPECT_EQ(png.at(barX + t + 1, y), rgbOf(ui::kCopper));
+        EXPECT_EQ(png.at(barX + t + inner - 1, y), rgbOf(ui::kNight));
+    }
+}
+
+TEST_F(ScreensE2e, KeysMoveThroughTheScreens) {
+    fs::create_directories(home / ".minecraft");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* keys;
+        const char* lands;
+    } cases[] = {
+        // Past the three header tabs to Install, which opens the chooser.
+        {{}, "tab,tab,tab,tab,enter", "choose"},
+        {{}, "tab,tab,enter", "notes"},
+        {{}, "tab,tab,tab,enter", "options"},
+        // Escape, or Back after the cards, the folder link and the two check rows.
+        {{"--screen", "choose"}, "tab,enter,escape", "install"},
+        {{"--screen", "choose", "--destination", "minecraft"}, "tab,tab,tab,tab,tab,tab,tab,tab,tab,enter", "install"},
+        // The first card chosen with the keyboard, then Install here, nine stops later.
+        {{"--screen", "choose"}, "tab,space,tab,tab,tab,tab,tab,tab,tab,tab,tab,enter", "installing"},
+        // Without the check rows, Back is two stops after the last card.
+        {{"--screen", "choose", "--destination", "prism"}, "tab,tab,tab,tab,tab,tab,tab,enter", "install"},
+        // Cancel, the only button of the progress screen, returns to the install tab.
+        {{"--screen", "installing"}, "tab,enter", "install"},
+        // The outcome's secondary button goes back to the start.
+        {{"--screen", "done"}, "tab,tab,enter", "install"},
+        {{"--screen", "failed"}, "tab,enter", "installing"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--keys", c.keys, "--expect", c.lands});
+        SCOPED_TRACE(c.keys);
+        Picture png;
+        EXPECT_EQ(shoot(arguments, png), 0) << lastError;
+    }
+}
+
+TEST_F(ScreensE2e, NarrowAndWideWindows) {
+    fs::create_directories(home / ".minecraft");
+    for (const char* size : {"860x580", "1600x900"}) {
+        for (const char* screen : {"install", "notes", "options", "choose", "installing", "done", "failed"}) {
+            SCOPED_TRACE(std::string(size) + " " + screen);
+            Picture png;
+            ASSERT_EQ(shoot({"--size", size, "--scale", "1", "--screen", screen, "--expect", screen}, png), 0)
+                << lastError;
+            EXPECT_EQ(png.width, std::stoi(size));
+            EXPECT_EQ(png.at(8, 8), rgbOf(ui::kStone));
+        }
+    }
+}
+
+} // namespace
+} // namespace zarnith
