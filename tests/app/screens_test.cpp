@@ -117,16 +117,18 @@ protected:
         host.reset();
     }
 
-    // A host drawing offscreen at a fixed scale and an App in preview mode over a fake home.
-    void start(float scale = 1.0f, int width = 1000, int height = 640) {
+    // A host drawing offscreen at a fixed scale and an App over a fake home: in preview mode, or
+    // reading its release list from a loopback port where nothing listens.
+    void start(float scale = 1.0f, int width = 1000, int height = 640, bool preview = true) {
         std::string error;
         host = Host::create(HostOptions{width, height, true, scale}, error);
         ASSERT_NE(host, nullptr) << error;
         AppConfig config;
         config.version = kInstallerVersion;
         config.home = home.string();
-        config.preview = true;
-        config.source.url = kReleaseListUrl;
+        config.preview = preview;
+        config.source.url = preview ? kReleaseListUrl : "http://127.0.0.1:9/v1/downloads.json";
+        config.source.custom = !preview;
         config.source.profileId = "zarnith-default";
         config.source.trustedHost = kDownloadHost;
         config.downloadsFolder = (home / "Downloads").string();
@@ -500,6 +502,39 @@ TEST_F(ScreensTest, FolderDialogErrorBarShowsForEightSeconds) {
     clock += 0.1;
     png = shot();
     EXPECT_EQ(png.at(px(4), barTop), rgbOf(ui::kStone));
+}
+
+TEST_F(ScreensTest, InstallTabWithoutARelease) {
+    start(1.0f, 1000, 640, false);
+    const ImRect b = body();
+    const float barTop = b.Max.y - px(120);
+    const float middle = std::round(barTop + px1(3) + (px(120) - px1(3)) / 2.0f);
+    const ImVec2 buttonFace(b.GetCenter().x - px(124), middle);
+
+    // Checking: the Install button is disabled (stone face, not copper) and does nothing.
+    if (!app->release && app->releaseError.empty()) {
+        const Png png = shot("install-checking");
+        EXPECT_EQ(png.at(buttonFace.x, buttonFace.y), rgbOf(ui::kStoneLight));
+    }
+    // Nothing listens on the port: the check fails soon (the bound only guards against a hang).
+    for (int i = 0; i < 6000 && app->releaseError.empty(); ++i) {
+        frame();
+        SDL_Delay(5);
+    }
+    ASSERT_FALSE(app->releaseError.empty());
+    ASSERT_FALSE(app->release);
+    click(buttonFace);
+    EXPECT_EQ(std::string(app->viewName()), "install");
+    const Png png = shot("install-unreachable");
+    EXPECT_EQ(png.at(buttonFace.x, buttonFace.y), rgbOf(ui::kStoneLight));
+
+    // Past the header tabs (the disabled Install button is skipped) to "Try again".
+    const ReleaseCheck* before = app->releaseCheck.get();
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Enter});
+    EXPECT_NE(app->releaseCheck.get(), before);
+
+    app->showTab(Tab::Notes);
+    shot("notes-unreachable");
 }
 
 TEST(ScreenTextsTest, PlaceNames) {
