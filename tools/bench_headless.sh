@@ -52,4 +52,4 @@ for run in $(seq "$runs"); do
   echo "run $run curl + sha256sum:   ${t} s, peak ${kb} KiB (largest single process)"
 done
 jar=$(ls "$work"/install/*.jar)
-echo "jar: $(stat -c %s "$jar") bytes; checks out: $(cmp -s "$jar" "$work/curl.jar" && echo same bytes as curl's)"
+echo "jar: $(stat -c %s "$jar") bytes; checks out: $(cmp -s "$jar" "$work/curl.jar" && echo same bytes as the curl download)"

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -125,6 +130,37 @@ TEST(FilesTest, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_EQ(error, "couldn't write " + target.string() + " (is the disk full or the folder read-only?)");
     EXPECT_EQ(test::readTestFile(target), "{\"profiles\": {}}");
     EXPECT_EQ(entries(temp / "disk"), std::set<std::string>{"launcher_profiles.json"});
+}
+
+TEST(FilesTest, InterruptedWriteLeavesTheOldFileAndAtMostTheTemporary)
+{
+    TempFolder temp;
+    const fs::path target = temp / "launcher_profiles.json";
+    ASSERT_TRUE(test::writeTestFile(target, "old list"));
+    // A pipe stands in for the temporary file, so the writer is caught in the middle of its
+    // write: we read its first bytes, then kill it.
+    const fs::path temporary = temp / "launcher_profiles.json.zarnith-tmp";
+    ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0) << std::strerror(errno);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        writeAtomic(target, std::string(4 << 20, 'n'), error);
+        _exit(0);
+    }
+    const int fd = open(temporary.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char first[4096];
+    EXPECT_GT(read(fd, first, sizeof first), 0);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fd);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(test::readTestFile(target), "old list");
+    EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"launcher_profiles.json", "launcher_profiles.json.zarnith-tmp"}));
 }
 
 TEST(FilesTest, ReadFile)
