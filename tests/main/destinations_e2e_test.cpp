@@ -48,8 +48,8 @@ void expectReadableJson(const fs::path& path)
 }
 
 // Members of the package in order with their sizes, after Python's zipfile and unzip -t
-// have checked every CRC; then the JSON index, checked by Python's json module.
-std::string packageListing(const fs::path& package)
+// have checked every CRC. The first member, the index, is extracted to `index`.
+std::string packageListing(const fs::path& package, const fs::path& index)
 {
     const auto unzip = test::runProgram("/usr/bin/unzip", { "-t", package.string() });
     EXPECT_EQ(unzip.exitCode, 0) << unzip.out;
@@ -60,9 +60,9 @@ assert z.testzip() is None
 for info in z.infolist():
     assert info.date_time == (1980, 1, 1, 0, 0, 0)
     print(info.filename, info.file_size)
-json.loads(z.read(z.infolist()[0]).decode('utf-8'))
+open(sys.argv[2], 'wb').write(z.read(z.infolist()[0]))
 )";
-    const auto python = test::runProgram("/usr/bin/python3", { "-c", script, package.string() });
+    const auto python = test::runProgram("/usr/bin/python3", { "-c", script, package.string(), index.string() });
     EXPECT_EQ(python.exitCode, 0) << python.err;
     return python.out;
 }
@@ -244,9 +244,12 @@ TEST_F(DestinationsEndToEnd, ModrinthAndCurseForgePackages)
         const char* handOff;
         const char* package;
         const char* index;
+        const char* members; // the index's, in order
     } cases[] = {
-        { "modrinth", "Open it in the Modrinth App", "ZARNITH-1.0.3.mrpack", "modrinth.index.json" },
-        { "curseforge", "Show it for import in CurseForge", "ZARNITH-1.0.3-curseforge.zip", "manifest.json" },
+        { "modrinth", "Open it in the Modrinth App", "ZARNITH-1.0.3.mrpack", "modrinth.index.json",
+          R"(["formatVersion","game","versionId","name","summary","files","dependencies"])" },
+        { "curseforge", "Show it for import in CurseForge", "ZARNITH-1.0.3-curseforge.zip", "manifest.json",
+          R"(["minecraft","manifestType","manifestVersion","name","version","author","files","overrides"])" },
     };
     for (const auto& c : cases) {
         const fs::path folder = temp / c.destination;
@@ -256,8 +259,12 @@ TEST_F(DestinationsEndToEnd, ModrinthAndCurseForgePackages)
         const auto first = install(c.destination, folder);
         ASSERT_EQ(first.exitCode, 0) << first.err;
         EXPECT_EQ(first.out, expectedOutput(folder, { "Prepare the ZARNITH profile", c.handOff }, package.string()));
-        const std::string listing = packageListing(package);
+        const fs::path index = temp / c.index;
+        const std::string listing = packageListing(package, index);
         EXPECT_TRUE(listing.starts_with(std::string(c.index) + " ")) << listing;
+        expectReadableJson(index);
+        const auto members = test::runProgram("/usr/bin/jq", { "-c", "keys_unsorted", index.string() });
+        EXPECT_EQ(members.out, std::string(c.members) + "\n");
         EXPECT_TRUE(listing.ends_with("\noverrides/mods/zarnith-1.0.3.jar 4096\n")) << listing;
         const std::string bytes = file(package);
 
