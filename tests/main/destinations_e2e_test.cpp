@@ -183,6 +183,17 @@ TEST_F(DestinationsEndToEnd, MinecraftLauncherFailuresChangeNothingOfTheUsers)
     EXPECT_EQ(file(broken / "launcher_profiles.json.zarnith-backup"), text);
     EXPECT_TRUE(failed.out.ends_with("  done: Add ZARNITH to the mods folder\n")) << failed.out;
 
+    // A folder name that is not UTF-8 (Linux allows any bytes) cannot go into the JSON file:
+    // the step fails with its message, the program ends normally.
+    const fs::path odd = temp / "mine\xFF\xFE";
+    copyFixture("minecraft", odd);
+    const auto notUtf8 = install("minecraft", odd);
+    EXPECT_EQ(notUtf8.exitCode, 1);
+    EXPECT_EQ(notUtf8.signal, 0);
+    EXPECT_EQ(notUtf8.err, "Failed: the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't "
+                           "name ZARNITH's game folder in it. It was left as it was.\n");
+    EXPECT_EQ(file(odd / "launcher_profiles.json"), test::destinationFixture("minecraft/launcher_profiles.json"));
+
     // Fabric's service failing ends the run before anything is written.
     rig.server.route(test::kLoaderListPath, HttpReply::withStatus(500));
     const fs::path launcher = temp / "minecraft";
