@@ -111,7 +111,7 @@ TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
     EXPECT_EQ(done.status, "Done");
     EXPECT_EQ(done.progress, 1.0f);
     EXPECT_EQ(done.version, "1.0.3");
-    EXPECT_EQ(test::readTestFile(mods / "zarnith-1.0.3.jar"), served.bytes);
+    EXPECT_TRUE(test::readTestFile(mods / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
     // The link is removed, the file it points to stays where it is.
     EXPECT_EQ(entries(mods), (std::set<std::string>{"zarnith-1.0.3.jar", "zarnith-notes.txt", "other-mod.jar", "zarnith-old.jar"}));
     EXPECT_EQ(test::readTestFile(temp / "elsewhere" / "zarnith-0.9.jar"), "outside the folder");
@@ -129,7 +129,7 @@ TEST(InstallJobTest, CreatesMissingFolders)
     InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, deep.string()));
     const RunSnapshot done = waitUntilFinished(job);
     ASSERT_FALSE(done.failed) << done.error;
-    EXPECT_EQ(test::readTestFile(deep / served.fileName), served.bytes);
+    EXPECT_TRUE(test::readTestFile(deep / served.fileName) == served.bytes) << "the installed jar differs from the served one";
 }
 
 struct FailureCase {
@@ -266,7 +266,7 @@ TEST(InstallJobTest, NewerReleaseInTheListReplacesTheOneFromStartUp)
     EXPECT_EQ(done.steps[1].detail, "zarnith-1.0.4.jar");
     EXPECT_EQ(done.steps[2].detail, "SHA-256 " + Sha256::hex(newer.bytes).substr(0, 16) + "\u2026");
     EXPECT_EQ(entries(temp.path()), std::set<std::string>{"zarnith-1.0.4.jar"});
-    EXPECT_EQ(test::readTestFile(temp / "zarnith-1.0.4.jar"), newer.bytes);
+    EXPECT_TRUE(test::readTestFile(temp / "zarnith-1.0.4.jar") == newer.bytes) << "the installed jar differs from the served one";
 }
 
 TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)

@@ -80,7 +80,7 @@ TEST_F(HeadlessTest, InstallsIntoAFolder)
                           "Installed.\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(entries(folder), std::set<std::string>{"zarnith-1.0.3.jar"});
-    EXPECT_EQ(test::readTestFile(folder / "zarnith-1.0.3.jar"), served.bytes);
+    EXPECT_TRUE(test::readTestFile(folder / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
     // Read once at start and once more by the job, then the jar once.
     EXPECT_EQ(server.hits("/v1/downloads.json"), 2);
     EXPECT_EQ(server.hits(artifactPath()), 1);
@@ -190,7 +190,7 @@ TEST_F(HeadlessTest, MinecraftLauncherWithoutProfileSkipsTheInstallationStep)
                           "  done: Set up Fabric Loader\n"
                           "  done: Add ZARNITH to the mods folder\n"
                           "Installed.\n");
-    EXPECT_EQ(test::readTestFile(folder / "mods" / "zarnith-1.0.3.jar"), served.bytes);
+    EXPECT_TRUE(test::readTestFile(folder / "mods" / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
     EXPECT_FALSE(fs::exists(folder / "launcher_profiles.json"));
 }
 
