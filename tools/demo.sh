@@ -40,7 +40,17 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # --- display available -------------------------------------------------------------
-# The windowed installer against the same local server, with a throw-away home folder
-# so the demo never touches the real launchers.
-mkdir -p "$work/home"
-"$bin" --home "$work/home" --manifest-url "$origin/v1/downloads.json"
+# The windowed installer against the same local server, in a throw-away home folder so the
+# demo never touches the real launchers or the real Downloads folder. The home holds a
+# Minecraft Launcher folder that has been opened once (it has its list of installations),
+# and a Downloads folder for the Modrinth and CurseForge packages.
+home="$work/home"
+mkdir -p "$home/.minecraft" "$home/Downloads" "$home/.config"
+printf '{\n  "profiles": {},\n  "settings": {},\n  "version": 3\n}\n' >"$home/.minecraft/launcher_profiles.json"
+printf 'XDG_DOWNLOAD_DIR="%s"\n' "$home/Downloads" >"$home/.config/user-dirs.dirs"
+status=0
+HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+  "$bin" --home "$home" --manifest-url "$origin/v1/downloads.json" || status=$?
+echo "The demo's files are in $home"
+find "$home" -type f -newer "$home/.config/user-dirs.dirs" | sort
+exit "$status"
