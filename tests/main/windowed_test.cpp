@@ -3,6 +3,7 @@
 // and printed, not asserted.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -51,11 +52,17 @@ TEST_F(WindowedRun, OpensTheWindowSleepsWhileIdleAndEndsWhenClosed) {
     HttpServer server;
     const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {ServedRelease{}});
 
+    // A real X session loads system libraries (D-Bus, the GL driver) that keep allocations
+    // until exit; leak checking of the installer's own code is done by the offscreen runs.
+    test::EnvironmentChanges environment = this->environment();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
+
     const std::string script = std::string(ZARNITH_SOURCE_DIR) + "/tests/main/windowed_session.sh";
     const ProgramResult result =
         test::runProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", script,
                                                test::installerPath(), "4", "--manifest-url", listUrl},
-                         environment());
+                         environment);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto values = keyValues(result.out);
     ASSERT_FALSE(values.count("window") == 0 || values.at("window").empty()) << result.out << result.err;
