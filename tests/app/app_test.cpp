@@ -342,6 +342,12 @@ TEST_F(AppTest, ReleaseCheckFailureShowsUntilARetrySucceeds) {
     server.route("/v1/downloads.json", HttpReply::withStatus(503));
     App app(services, Assets{}, liveConfig(home.string(), server.url("/v1/downloads.json")));
     EXPECT_STREQ(app.viewName(), "install");
+    // Forcing the progress screen before a release is known only picks the Minecraft Launcher.
+    app.showInstalling(0.0, 2.2);
+    EXPECT_STREQ(app.viewName(), "install");
+    EXPECT_TRUE(app.hasChoice);
+    EXPECT_EQ(app.chosen, Destination::MinecraftLauncher);
+    EXPECT_EQ(app.run, nullptr);
     settleReleaseCheck(app);
     EXPECT_FALSE(app.release.has_value());
     EXPECT_NE(app.releaseError.find("503"), std::string::npos) << app.releaseError;
