@@ -2,6 +2,7 @@
 // at the places the layout fixes, for every destination, at several scales and window sizes,
 // and after key presses that move through the screens.
 
+#include "install/destination_rig.h"
 #include "install/launchers.h"
 #include "install/plan.h"
 #include "install/run.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +242,45 @@ TEST_F(ScreensE2e, NarrowAndWideWindows) {
             EXPECT_EQ(png.at(8, 8), rgbOf(ui::kStone));
         }
     }
+}
+
+// A player's installation through the window in a real X server: the served release shows,
+// Install opens the chooser, the Minecraft Launcher is picked, Install here installs into the
+// launcher folder, the success screen appears and Close ends the program with exit code 0.
+TEST(ScreensWindowed, InstallThroughTheWindow) {
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/import"))
+        GTEST_SKIP() << "xvfb-run, xdotool and ImageMagick's import are needed";
+    test::DestinationRig rig;
+    test::TempFolder home;
+    test::TempFolder runtime;
+    const fs::path launcher = home / ".minecraft";
+    fs::copy(test::destinationData("minecraft"), launcher, fs::copy_options::recursive);
+
+    const std::string script = std::string(ZARNITH_SOURCE_DIR) + "/tests/main/screens_install_session.sh";
+    const test::ProgramResult result = test::runProgram(
+        "/usr/bin/xvfb-run",
+        {"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", script, test::installerPath(), "--manifest-url", rig.listUrl,
+         "--scale", "1"},
+        {{"HOME", home.string()},
+         {"XDG_DATA_HOME", std::nullopt},
+         {"XDG_RUNTIME_DIR", runtime.string()},
+         {"ZARNITH_FABRIC_META_URL", rig.server.origin()}},
+        600);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+
+    ASSERT_FALSE(values["window"].empty()) << result.out << result.err;
+    EXPECT_EQ(values["release"], "shown") << result.out << result.err;
+    EXPECT_EQ(values["chooser"], "shown");
+    EXPECT_EQ(values["chosen"], "minecraft");
+    EXPECT_EQ(values["done"], "shown");
+    EXPECT_EQ(values["exit"], "0") << result.err;
+    EXPECT_EQ(test::readTestFile(launcher / "zarnith" / "mods" / "zarnith-1.0.3.jar"), rig.served.bytes);
+    const std::string profiles = test::readTestFile(launcher / "launcher_profiles.json").value_or("");
+    EXPECT_NE(profiles.find("ZARNITH"), std::string::npos);
 }
 
 } // namespace
