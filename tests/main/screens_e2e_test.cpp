@@ -12,6 +12,8 @@
 #include "ui/palette.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -256,6 +258,9 @@ TEST(ScreensWindowed, InstallThroughTheWindow) {
     const fs::path launcher = home / ".minecraft";
     fs::copy(test::destinationData("minecraft"), launcher, fs::copy_options::recursive);
 
+    // A real X session loads system libraries (D-Bus) that keep allocations until exit; leak
+    // checking of the installer's own code is done by the offscreen runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string script = std::string(ZARNITH_SOURCE_DIR) + "/tests/main/screens_install_session.sh";
     const test::ProgramResult result = test::runProgram(
         "/usr/bin/xvfb-run",
@@ -264,7 +269,8 @@ TEST(ScreensWindowed, InstallThroughTheWindow) {
         {{"HOME", home.string()},
          {"XDG_DATA_HOME", std::nullopt},
          {"XDG_RUNTIME_DIR", runtime.string()},
-         {"ZARNITH_FABRIC_META_URL", rig.server.origin()}},
+         {"ZARNITH_FABRIC_META_URL", rig.server.origin()},
+         {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
         600);
     std::map<std::string, std::string> values;
     std::istringstream lines(result.out);
