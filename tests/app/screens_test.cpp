@@ -9,6 +9,7 @@
 #include "install/plan.h"
 #include "main/deployment.h"
 #include "release/urls.h"
+#include "support/png_probe.h"
 #include "support/temp_folder.h"
 #include "ui/palette.h"
 
@@ -48,47 +49,10 @@ public:
     int quits = 0;
 };
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "#" << std::hex << (c.r << 16 | c.g << 8 | c.b) << std::dec;
-}
-
-// A palette colour (0xAABBGGRR) as it lands in the PNG.
-Rgb rgbOf(ImU32 color) {
-    return {int(color & 0xff), int((color >> 8) & 0xff), int((color >> 16) & 0xff)};
-}
-
-struct Png {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-
-    Rgb at(float x, float y) const {
-        const int ix = int(x), iy = int(y);
-        if (ix < 0 || iy < 0 || ix >= width || iy >= height)
-            return {-1, -1, -1};
-        const unsigned char* p = &rgba[(std::size_t(iy) * width + ix) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Png readPng(const fs::path& path) {
-    Png png;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()),
-                                            &png.width, &png.height, &channels, 4);
-    if (pixels != nullptr) {
-        png.rgba.assign(pixels, pixels + std::size_t(png.width) * png.height * 4);
-        stbi_image_free(pixels);
-    }
-    return png;
-}
+using test::Png;
+using test::readPng;
+using test::Rgb;
+using test::rgbOf;
 
 // Makes launcher data folders under a fake home, as the detection expects them.
 void makeLauncherFolder(const fs::path& home, Destination destination) {

@@ -8,6 +8,7 @@
 #include "install/run.h"
 #include "release/release_list.h"
 #include "support/run_program.h"
+#include "support/png_probe.h"
 #include "support/temp_folder.h"
 #include "ui/palette.h"
 
@@ -30,51 +31,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-Rgb rgbOf(ImU32 color) {
-    return {int(color & 0xff), int((color >> 8) & 0xff), int((color >> 16) & 0xff)};
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-
-    Rgb at(float x, float y) const {
-        const int ix = int(x), iy = int(y);
-        if (ix < 0 || iy < 0 || ix >= width || iy >= height)
-            return {-1, -1, -1};
-        const unsigned char* p = &rgba[(std::size_t(iy) * width + ix) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
+using test::Rgb;
+using test::rgbOf;
+using test::Png;
 
 class ScreensE2e : public ::testing::Test {
 protected:
     // Runs a screenshot with the fake home and returns the exit code; the PNG goes to `picture`.
-    int shoot(std::vector<std::string> arguments, Picture& picture) {
+    int shoot(std::vector<std::string> arguments, Png& picture) {
         const fs::path png = folder / "shot.png";
         fs::remove(png);
         arguments.insert(arguments.begin(), {"--screenshot", png.string(), "--home", home.string()});
         const test::ProgramResult result = test::runInstaller(arguments, {}, 120);
         lastError = result.err;
-        picture = Picture{};
-        int channels = 0;
-        const std::string bytes = test::readTestFile(png).value_or(std::string());
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()),
-                                                &picture.width, &picture.height, &channels, 4);
-        if (pixels != nullptr) {
-            picture.rgba.assign(pixels, pixels + std::size_t(picture.width) * picture.height * 4);
-            stbi_image_free(pixels);
-        }
+        picture = test::readPng(png);
         return result.exitCode;
     }
 
@@ -97,7 +67,7 @@ TEST_F(ScreensE2e, ChooserHighlightsTheForcedDestination) {
     const char* names[] = {"minecraft", "curseforge", "modrinth", "prism", "folder"};
     for (int d = 0; d < kDestinationCount; ++d) {
         SCOPED_TRACE(names[d]);
-        Picture png;
+        Png png;
         ASSERT_EQ(shoot({"--screen", "choose", "--destination", names[d], "--expect", "choose", "--scale", "1"}, png),
                   0)
             << lastError;
@@ -119,7 +89,7 @@ TEST_F(ScreensE2e, EveryScreenForEveryDestination) {
     for (const char* screen : {"installing", "done", "failed"}) {
         for (const char* destination : {"minecraft", "curseforge", "modrinth", "prism", "folder"}) {
             SCOPED_TRACE(std::string(screen) + " " + destination);
-            Picture png;
+            Png png;
             ASSERT_EQ(shoot({"--screen", screen, "--destination", destination, "--expect", screen}, png), 0)
                 << lastError;
             EXPECT_EQ(png.at(8, 8), rgbOf(ui::kStone)); // header
@@ -131,7 +101,7 @@ TEST_F(ScreensE2e, EveryScreenForEveryDestination) {
 TEST_F(ScreensE2e, HeaderAndInstallBarAtEachScale) {
     for (float scale : {1.0f, 1.5f, 2.0f}) {
         SCOPED_TRACE(scale);
-        Picture png;
+        Png png;
         char value[16];
         std::snprintf(value, sizeof value, "%g", scale);
         ASSERT_EQ(shoot({"--scale", value, "--expect", "install"}, png), 0) << lastError;
@@ -172,7 +142,7 @@ TEST_F(ScreensE2e, ProgressBarFillAtTwoPointTwoSeconds) {
 
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
-        Picture png;
+        Png png;
         char value[16];
         std::snprintf(value, sizeof value, "%g", scale);
         ASSERT_EQ(shoot({"--screen", "installing", "--scale", value, "--expect", "installing"}, png), 0) << lastError;
@@ -227,7 +197,7 @@ TEST_F(ScreensE2e, KeysMoveThroughTheScreens) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"--keys", c.keys, "--expect", c.lands});
         SCOPED_TRACE(c.keys);
-        Picture png;
+        Png png;
         EXPECT_EQ(shoot(arguments, png), 0) << lastError;
     }
 }
@@ -237,7 +207,7 @@ TEST_F(ScreensE2e, NarrowAndWideWindows) {
     for (const char* size : {"860x580", "1600x900"}) {
         for (const char* screen : {"install", "notes", "options", "choose", "installing", "done", "failed"}) {
             SCOPED_TRACE(std::string(size) + " " + screen);
-            Picture png;
+            Png png;
             ASSERT_EQ(shoot({"--size", size, "--scale", "1", "--screen", screen, "--expect", screen}, png), 0)
                 << lastError;
             EXPECT_EQ(png.width, std::stoi(size));
