@@ -1,4 +1,5 @@
 #include "install/launchers.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,11 @@ private:
 
 class LaunchersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zarnith-launchers-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(home_); }
     std::string at(const std::string& relative) const { return (home_ / relative).string(); }
     void makeDir(const std::string& relative) const { fs::create_directories(home_ / relative); }
 
-    fs::path home_;
+    test::TempFolder folder_;
+    const fs::path& home_ = folder_.path();
 };
 
 TEST_F(LaunchersTest, NothingInstalledGivesTheUsualFoldersNotFound) {

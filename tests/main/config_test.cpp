@@ -10,6 +10,7 @@
 #include <SDL3/SDL_stdinc.h>
 
 #include "host/resources.h"
+#include "support/temp_folder.h"
 
 namespace zarnith {
 namespace {
@@ -50,23 +51,20 @@ void setHome(const std::string& home) {
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zarnith-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
         if (const char* old = std::getenv("HOME"))
             oldHome_ = old;
         setHome(home_.string());
     }
     void TearDown() override {
         setHome(oldHome_);
-        fs::remove_all(home_);
     }
     void setDownloads(const std::string& line) {
         fs::create_directories(home_ / ".config");
         std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << line << "\"\n";
     }
 
-    fs::path home_;
+    test::TempFolder folder_;
+    const fs::path& home_ = folder_.path();
     std::string oldHome_;
 };
 
