@@ -67,10 +67,9 @@ public:
     std::string listUrl;
 };
 
-// Runs a job to its end, polling like its owners do; the limit only stops a hang.
-inline RunSnapshot runJob(InstallJob::Context context)
+// Polls like the job's owners do until it has finished; the limit only stops a hang.
+inline RunSnapshot waitUntilFinished(const InstallJob& job)
 {
-    InstallJob job(std::move(context));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     RunSnapshot snapshot = job.snapshot();
     while (!snapshot.finished && std::chrono::steady_clock::now() < limit) {
@@ -79,6 +78,13 @@ inline RunSnapshot runJob(InstallJob::Context context)
     }
     EXPECT_TRUE(snapshot.finished) << "the job did not finish";
     return snapshot;
+}
+
+// Runs a job to its end.
+inline RunSnapshot runJob(InstallJob::Context context)
+{
+    InstallJob job(std::move(context));
+    return waitUntilFinished(job);
 }
 
 } // namespace zarnith::test

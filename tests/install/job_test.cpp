@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "install/destination_rig.h"
 #include "net/sha256.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
@@ -53,18 +54,7 @@ InstallJob::Context folderContext(const ReleaseFile& release, const std::string&
     return context;
 }
 
-// Polls like the owners do; the limit only keeps a broken job from hanging the test run.
-RunSnapshot waitUntilFinished(const InstallJob& job)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    RunSnapshot snapshot = job.snapshot();
-    while (!snapshot.finished && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        snapshot = job.snapshot();
-    }
-    EXPECT_TRUE(snapshot.finished) << "the job did not finish";
-    return snapshot;
-}
+using test::waitUntilFinished;
 
 std::vector<InstallStep::State> states(const RunSnapshot& snapshot)
 {
