@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/format.h"
+#include "format/format.h"
 #include "host/fonts.h"
 #include "install/job.h"
-#include "main/deployment.h"
+#include "release/deployment.h"
 #include "release/versions.h"
-#include "ui/palette.h"
+#include "host/palette.h"
 
 namespace zarnith {
 

@@ -9,12 +9,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/app_config.h"
 #include "host/host.h"
 #include "host/texture.h"
 #include "install/launchers.h"
 #include "install/plan.h"
 #include "install/run.h"
-#include "main/config.h"
 #include "release/release_check.h"
 #include "release/release_list.h"
 #include "ui/text.h"

@@ -1,11 +1,11 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
 
-#include "app/format.h"
+#include "format/format.h"
 #include "host/fonts.h"
 #include "host/texture.h"
-#include "ui/palette.h"
-#include "release/urls.h"
+#include "host/palette.h"
+#include "net/urls.h"
 #include "ui/shapes.h"
 #include "ui/widgets.h"
 

@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
 #include "host/fonts.h"
-#include "ui/palette.h"
+#include "host/palette.h"
 #include "ui/shapes.h"
 #include "ui/widgets.h"
 

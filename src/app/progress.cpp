@@ -1,9 +1,9 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
-#include "app/format.h"
+#include "format/format.h"
 #include "host/fonts.h"
-#include "release/urls.h"
-#include "ui/palette.h"
+#include "net/urls.h"
+#include "host/palette.h"
 #include "ui/shapes.h"
 #include "ui/widgets.h"
 

@@ -13,7 +13,7 @@
 #include <stb_image_write.h>
 
 #include "host/resources.h"
-#include "ui/icons.h"
+#include "host/rune.h"
 
 namespace zarnith {
 

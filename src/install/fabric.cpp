@@ -6,9 +6,9 @@
 
 #include "install/files.h"
 #include "install/job.h"
-#include "main/deployment.h"
+#include "release/deployment.h"
 #include "net/http.h"
-#include "release/urls.h"
+#include "net/urls.h"
 #include "release/versions.h"
 
 namespace zarnith {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/format.h"
+#include "format/format.h"
 #include "install/files.h"
 #include "install/launch.h"
 #include "net/http.h"

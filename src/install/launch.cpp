@@ -5,7 +5,7 @@
 
 #include "install/files.h"
 #include "install/job.h"
-#include "release/urls.h"
+#include "net/urls.h"
 
 #include <spawn.h>
 #include <sys/types.h>

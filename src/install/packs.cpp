@@ -1,6 +1,6 @@
 #include "install/packs.h"
 
-#include "app/format.h"
+#include "format/format.h"
 #include "install/files.h"
 #include "install/job.h"
 #include "install/zip_writer.h"

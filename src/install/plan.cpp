@@ -1,7 +1,7 @@
 #include "install/plan.h"
 
-#include "app/format.h"
-#include "main/deployment.h"
+#include "format/format.h"
+#include "release/deployment.h"
 
 namespace zarnith {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/format.h"
+#include "format/format.h"
 
 namespace zarnith {
 

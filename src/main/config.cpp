@@ -3,7 +3,7 @@
 #include <SDL3/SDL_filesystem.h>
 
 #include "host/resources.h"
-#include "main/deployment.h"
+#include "release/deployment.h"
 
 namespace zarnith {
 

@@ -5,10 +5,10 @@
 
 #include "main/command_line.h"
 #include "main/config.h"
-#include "main/deployment.h"
 #include "main/headless.h"
 #include "main/windowed.h"
 #include "net/http.h"
+#include "release/deployment.h"
 
 int main(int argc, char** argv) {
     using namespace zarnith;

@@ -5,7 +5,7 @@
 #include "net/http.h"
 
 #include "net/curl_library.h"
-#include "release/urls.h"
+#include "net/urls.h"
 
 #include <dlfcn.h>
 

@@ -2,7 +2,7 @@
 
 #include "net/http.h"
 #include "release/json_document.h"
-#include "release/urls.h"
+#include "net/urls.h"
 
 #include <chrono>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/deployment.h"
+#include "release/deployment.h"
 #include "release/release_list.h"
 
 #include <atomic>

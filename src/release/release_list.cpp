@@ -1,8 +1,8 @@
 #include "release/release_list.h"
 
-#include "main/deployment.h"
+#include "release/deployment.h"
 #include "release/json_document.h"
-#include "release/urls.h"
+#include "net/urls.h"
 #include "release/versions.h"
 
 #include <algorithm>

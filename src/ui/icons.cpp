@@ -1,6 +1,6 @@
 #include "ui/icons.h"
 
-#include "ui/palette.h"
+#include "host/rune.h"
 
 #include <cmath>
 
@@ -285,27 +285,6 @@ constexpr const IconRows* kIcons[kIconCount] = {
     &kExternal, &kClose,    &kSignpost,   &kRelic,     &kMemory,   &kFolder,
 };
 
-// The rune: a lightning stroke inside a charcoal frame, each stroke shaded light to dark from its
-// left edge ('h' copper light, 'c' copper, 'd' copper dark) on stone ('s'); the frame is 'e'.
-constexpr RuneRows kRune = {
-    "eeeeeeeeeeeeeeee",
-    "esssssssssssssse",
-    "essssssssshcdsse",
-    "esssssssshcdssse",
-    "essssssshcdsssse",
-    "esssssshcdssssse",
-    "essssshcdsssssse",
-    "esssshcccccccdse",
-    "esssshcccccccdse",
-    "essssssssshcdsse",
-    "esssssssshcdssse",
-    "essssssshcdsssse",
-    "esssssshcdssssse",
-    "essssshcdsssssse",
-    "esssssssssssssse",
-    "eeeeeeeeeeeeeeee",
-};
-
 // Draws a character grid as one filled rectangle per run of equal, coloured characters.
 template <typename Rows, typename ColorOf>
 void drawRuns(ImDrawList* drawList, const Rows& rows, ImVec2 pos, float pixel, ColorOf colorOf) {
@@ -334,20 +313,6 @@ const IconRows& iconRows(Icon icon) {
     if (index < 0 || index >= kIconCount)
         return kOutline;
     return *kIcons[index];
-}
-
-const RuneRows& runeRows() {
-    return kRune;
-}
-
-ImU32 runeColor(char letter) {
-    switch (letter) {
-    case 'c': return kCopper;
-    case 'd': return kCopperDark;
-    case 'e': return kCharcoal;
-    case 'h': return kCopperLight;
-    default: return kStone;
-    }
 }
 
 void drawIcon(ImDrawList* drawList, Icon icon, ImVec2 pos, float pixel, ImU32 ink, ImU32 accent) {

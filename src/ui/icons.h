@@ -30,14 +30,9 @@ enum class Icon {
 inline constexpr int kIconCount = 18;
 
 using IconRows = std::array<const char*, 12>;
-using RuneRows = std::array<const char*, 16>;
 
 // The icon's 12 rows of 12 characters: '#' ink, '+' accent, '.' empty. Unknown values give Outline.
 const IconRows& iconRows(Icon icon);
-// The program's 16 × 16 mark; each letter names a colour (see runeColor).
-const RuneRows& runeRows();
-// The colour of a rune letter: 'c' copper, 'd' copper dark, 'e' charcoal, 'h' copper light, else stone.
-ImU32 runeColor(char letter);
 
 // Draws the icon 12 × pixel square at pos (rounded to whole pixels), one rectangle per run.
 void drawIcon(ImDrawList* drawList, Icon icon, ImVec2 pos, float pixel, ImU32 ink, ImU32 accent);

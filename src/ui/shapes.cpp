@@ -1,7 +1,7 @@
 #include "ui/shapes.h"
 
 #include "host/texture.h"
-#include "ui/palette.h"
+#include "host/palette.h"
 #include "ui/text.h"
 
 #include <imgui_impl_sdlrenderer3.h>

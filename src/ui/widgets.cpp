@@ -1,8 +1,8 @@
 #include "ui/widgets.h"
 
-#include "app/format.h"
+#include "format/format.h"
 #include "host/fonts.h"
-#include "ui/palette.h"
+#include "host/palette.h"
 #include "ui/shapes.h"
 
 #include <algorithm>

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/format.h"
+#include "format/format.h"
 #include "install/job.h"
-#include "main/deployment.h"
+#include "release/deployment.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 

@@ -4,14 +4,14 @@
 
 #include "app/app.h"
 #include "app/draw_helpers.h"
-#include "app/format.h"
+#include "format/format.h"
 #include "host/host.h"
 #include "install/plan.h"
-#include "main/deployment.h"
-#include "release/urls.h"
+#include "release/deployment.h"
+#include "net/urls.h"
 #include "support/png_probe.h"
 #include "support/temp_folder.h"
-#include "ui/palette.h"
+#include "host/palette.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // read back, scaling, events, the folder-dialog queue, live redraw and the window icon.
 
 #include "host/host.h"
-#include "ui/icons.h"
+#include "host/rune.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "destination_rig.h"
-#include "release/urls.h"
+#include "net/urls.h"
 
 namespace zarnith {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/format.h"
+#include "format/format.h"
 
 namespace zarnith {
 namespace {

@@ -10,7 +10,7 @@
 #include "support/run_program.h"
 #include "support/png_probe.h"
 #include "support/temp_folder.h"
-#include "ui/palette.h"
+#include "host/palette.h"
 
 #include <gtest/gtest.h>
 

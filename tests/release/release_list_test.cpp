@@ -1,7 +1,7 @@
 #include "release/release_list.h"
 
-#include "main/deployment.h"
-#include "release/urls.h"
+#include "release/deployment.h"
+#include "net/urls.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,9 @@
 #include "toolkit_fixture.h"
 
+#include "host/palette.h"
+#include "host/rune.h"
 #include "host/texture.h"
 #include "ui/icons.h"
-#include "ui/palette.h"
 #include "ui/shapes.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "toolkit_fixture.h"
 
-#include "ui/palette.h"
+#include "host/palette.h"
 #include "ui/text.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "toolkit_fixture.h"
 
-#include "ui/palette.h"
+#include "host/palette.h"
 #include "ui/widgets.h"
 
 #include <gmock/gmock.h>

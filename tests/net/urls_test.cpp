@@ -1,4 +1,4 @@
-#include "release/urls.h"
+#include "net/urls.h"
 
 #include <gtest/gtest.h>
 
