@@ -18,6 +18,7 @@ APT_PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdbus-1-dev libegl-dev libgl-dev
   xvfb xauth xdotool zenity imagemagick unzip zip jq python3
+  clang libclang-rt-14-dev
   fonts-noto-core fonts-noto-extra fonts-dejavu-core python3-fonttools python3-brotli python3-pil
 )
 

@@ -1,0 +1,45 @@
+# libFuzzer targets, one per parser of outside data: tests/fuzz/<name>_fuzz.cpp becomes <name>_fuzz.
+# Only clang builds them, with ZARNITH_FUZZ=ON; tools/fuzz.sh configures such a build and runs them.
+option(ZARNITH_FUZZ "Build the libFuzzer targets (clang; set ZARNITH_SANITIZE to include fuzzer-no-link)" OFF)
+if(NOT ZARNITH_FUZZ)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "ZARNITH_FUZZ needs clang (CXX=clang++)")
+endif()
+
+set(zarnith_fuzz_libraries
+  release_list zarnith_release
+  installer_release zarnith_release
+  url zarnith_release
+  iso_time zarnith_release
+  versions zarnith_release
+  fabric_loader_list zarnith_install
+  fabric_profile zarnith_install
+  launcher_profile zarnith_install
+  prism_pack zarnith_install
+  prism_config zarnith_install
+  # Only command_line.cpp of the start-up folder: its library would pull in every screen.
+  command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp)
+
+add_custom_target(zarnith_fuzz)
+file(GLOB zarnith_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+foreach(source ${zarnith_fuzz_sources})
+  get_filename_component(target ${source} NAME_WE)
+  string(REGEX REPLACE "_fuzz$" "" name ${target})
+  list(FIND zarnith_fuzz_libraries ${name} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "tests/fuzz/build.cmake: name the library (or source) ${target} fuzzes")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET zarnith_fuzz_libraries ${at} library)
+  add_executable(${target} ${source})
+  if(library MATCHES "\\.cpp$")
+    target_sources(${target} PRIVATE ${library})
+    set(library zarnith_options)
+  endif()
+  target_link_libraries(${target} PRIVATE ${library})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(zarnith_fuzz ${target})
+endforeach()
