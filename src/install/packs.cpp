@@ -33,7 +33,7 @@ bool InstallJob::buildPack(std::string& stepError)
     zip.add(modrinth ? "modrinth.index.json" : "manifest.json", index);
     zip.add("overrides/mods/" + release.fileName, jar);
     const std::string path = packPath(context.choice, release);
-    if (!writeAtomic(pathFromUtf8(path), zip.finish(), stepError))
+    if (!writeAtomicInside(pathFromUtf8(context.choice.downloadsFolder), pathFromUtf8(path), zip.finish(), stepError))
         return false;
 
     std::lock_guard lock(mutex);

@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -60,7 +63,8 @@ TEST(FilesTest, WriteAtomicReportsEachKindOfFailure)
     ASSERT_TRUE(test::writeTestFile(temp / "w" / "x.jar", "old"));
     error.clear();
     EXPECT_FALSE(writeAtomic(temp / "w" / "x.jar", "new", error));
-    EXPECT_EQ(error, "couldn't write " + (temp / "w" / "x.jar").string() + " (is the disk full or the folder read-only?)");
+    EXPECT_EQ(error, "couldn't write " + (temp / "w" / "x.jar").string() + " (a folder named " +
+                         (temp / "w" / "x.jar.zarnith-tmp").string() + " is in the way)");
     EXPECT_EQ(test::readTestFile(temp / "w" / "x.jar"), "old");
 
     // The target is a folder: the rename fails and the temporary goes away.
@@ -137,30 +141,173 @@ TEST(FilesTest, InterruptedWriteLeavesTheOldFileAndAtMostTheTemporary)
     TempFolder temp;
     const fs::path target = temp / "launcher_profiles.json";
     ASSERT_TRUE(test::writeTestFile(target, "old list"));
-    // A pipe stands in for the temporary file, so the writer is caught in the middle of its
-    // write: we read its first bytes, then kill it.
-    const fs::path temporary = temp / "launcher_profiles.json.zarnith-tmp";
-    ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0) << std::strerror(errno);
-
+    // The writer is killed between its write and its commit, once it says it got there.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::string error;
-        writeAtomic(target, std::string(4 << 20, 'n'), error);
+        std::optional<TempFile> file = TempFile::create(target, error);
+        const std::string half(1 << 20, 'n');
+        if (file && file->write(half.data(), half.size(), error))
+            (void)!::write(ready[1], "w", 1);
+        pause();
         _exit(0);
     }
-    const int fd = open(temporary.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    char first[4096];
-    EXPECT_GT(read(fd, first, sizeof first), 0);
+    close(ready[1]);
+    char signal = 0;
+    EXPECT_EQ(read(ready[0], &signal, 1), 1);
+    close(ready[0]);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    close(fd);
     EXPECT_TRUE(WIFSIGNALED(status));
 
     EXPECT_EQ(test::readTestFile(target), "old list");
     EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"launcher_profiles.json", "launcher_profiles.json.zarnith-tmp"}));
+
+    // The next run clears the leftover.
+    std::string error;
+    ASSERT_TRUE(writeAtomic(target, "new list", error)) << error;
+    EXPECT_EQ(test::readTestFile(target), "new list");
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"launcher_profiles.json"});
+}
+
+TEST(FilesTest, AnythingPlantedAtTheTemporaryNameIsReplacedNotWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& temporary, const fs::path& victim)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
+        {"dangling link", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + "-missing", t); }},
+        {"pipe", [](const fs::path& t, const fs::path&) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); }},
+        {"stale file", [](const fs::path& t, const fs::path&) { ASSERT_TRUE(test::writeTestFile(t, "stale")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path victim = temp / "elsewhere" / "victim.txt";
+        ASSERT_TRUE(test::writeTestFile(victim, "precious"));
+        const fs::path target = temp / "mods" / "zarnith-1.0.jar";
+        ASSERT_TRUE(test::writeTestFile(target, "old"));
+        c.plant(temp / "mods" / "zarnith-1.0.jar.zarnith-tmp", victim);
+
+        std::string error;
+        ASSERT_TRUE(writeAtomic(target, "new jar", error)) << error;
+        EXPECT_EQ(test::readTestFile(target), "new jar");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(test::readTestFile(victim), "precious");
+        EXPECT_EQ(entries(temp / "mods"), std::set<std::string>{"zarnith-1.0.jar"});
+        EXPECT_FALSE(fs::exists(temp / "elsewhere" / "victim.txt-missing"));
+    }
+}
+
+TEST(FilesTest, WritingThroughALinkReplacesItsTargetAndKeepsTheLink)
+{
+    TempFolder temp;
+    const fs::path shared = temp / "shared" / "launcher_profiles.json";
+    ASSERT_TRUE(test::writeTestFile(shared, "{\"old\": true}"));
+    fs::permissions(shared, fs::perms(0640));
+    fs::create_directories(temp / "one");
+    fs::create_directories(temp / "two");
+    const fs::path direct = temp / "one" / "launcher_profiles.json";
+    const fs::path chained = temp / "two" / "launcher_profiles.json";
+    fs::create_symlink("../shared/launcher_profiles.json", direct); // relative, as players make them
+    fs::create_symlink(direct, chained);                             // a link to a link
+
+    std::string error;
+    ASSERT_TRUE(writeAtomic(direct, "first", error)) << error;
+    ASSERT_TRUE(writeAtomic(chained, "second", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(direct));
+    EXPECT_TRUE(fs::is_symlink(chained));
+    EXPECT_EQ(fs::read_symlink(direct), "../shared/launcher_profiles.json");
+    EXPECT_EQ(test::readTestFile(shared), "second");
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(entries(temp / "shared"), std::set<std::string>{"launcher_profiles.json"});
+    EXPECT_EQ(entries(temp / "one"), std::set<std::string>{"launcher_profiles.json"});
+}
+
+TEST(FilesTest, RefusedNamesGiveTheirReasonAndLeaveNoFolderBehind)
+{
+    TempFolder temp;
+    std::string error;
+    // The name fits the file system, the temporary's name beside it does not.
+    const std::string id(250, 'f');
+    const fs::path tooLong = temp / "versions" / id / (id + ".json");
+    EXPECT_FALSE(writeAtomic(tooLong, "{}", error));
+    EXPECT_EQ(error, "couldn't write " + tooLong.string() + " (the name is too long for this file system)");
+    EXPECT_TRUE(entries(temp.path()).empty()); // neither versions/ nor versions/<id>
+
+    // A folder that was there before stays.
+    fs::create_directories(temp / "mods");
+    EXPECT_FALSE(writeAtomic(temp / "mods" / "sub" / (id + ".jar"), "x", error));
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"mods"});
+    EXPECT_TRUE(entries(temp / "mods").empty());
+
+    const fs::path withNul = temp / std::string("ZARNITH-1.0\0.mrpack", 19);
+    EXPECT_FALSE(writeAtomic(withNul, "zip", error));
+    EXPECT_EQ(error, "couldn't write " + temp.string() + "/ZARNITH-1.0\\0.mrpack (the name contains a NUL byte)");
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"mods"});
+    std::string out;
+    EXPECT_FALSE(readFile(temp / std::string("mods\0x", 6), out, error)); // not the folder "mods"
+}
+
+TEST(FilesTest, DroppedTempFileRemovesWhatItMade)
+{
+    TempFolder temp;
+    ASSERT_TRUE(test::writeTestFile(temp / "keep" / "file.txt", "old"));
+    std::string error;
+    {
+        std::optional<TempFile> file = TempFile::create(temp / "keep" / "file.txt", error);
+        ASSERT_TRUE(file) << error;
+        ASSERT_TRUE(file->write("new", 3, error)) << error;
+        std::optional<TempFile> other = TempFile::create(temp / "new" / "deeper" / "file.txt", error);
+        ASSERT_TRUE(other) << error;
+        EXPECT_TRUE(fs::exists(other->path()));
+        TempFile moved = std::move(*other); // the moved-from one must not remove anything
+        other.reset();
+        EXPECT_TRUE(fs::exists(moved.path()));
+    }
+    EXPECT_EQ(test::readTestFile(temp / "keep" / "file.txt"), "old");
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"keep"});
+    EXPECT_EQ(entries(temp / "keep"), std::set<std::string>{"file.txt"});
+}
+
+TEST(FilesTest, StaysInside)
+{
+    const fs::path folder = "/home/u/Downloads";
+    struct Case {
+        fs::path target;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {folder / "ZARNITH-1.0.mrpack", true},
+        {folder / "ZARNITH-1/sub.mrpack", true},
+        {"/home/u/Downloads/./a/../ZARNITH.zip", true},
+        {folder / "ZARNITH-1/../../outside/pwned.mrpack", false},
+        {folder / "ZARNITH-/../../../tmp/x.mrpack", false},
+        {folder / "/tmp/x.jar", false}, // an absolute name replaces the folder
+        {folder / "..", false},
+        {folder / ".", false},
+        {folder, false},
+        {"/home/u/Downloads-other/x", false},
+        {fs::path(std::string("/home/u/Downloads/ZARNITH-1.0\0.mrpack", 37)), false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(staysInside(folder, c.target, error), c.inside) << c.target;
+        EXPECT_EQ(staysInside("/home/u/Downloads/", c.target, error), c.inside) << c.target;
+        if (!c.inside) {
+            EXPECT_EQ(error.rfind("couldn't write ", 0), 0u) << error;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(staysInside(folder, folder / "../outside/pwned.mrpack", error));
+    EXPECT_EQ(error, "couldn't write /home/u/Downloads/../outside/pwned.mrpack (the name leads outside the folder "
+                     "/home/u/Downloads)");
 }
 
 TEST(FilesTest, ReadFile)

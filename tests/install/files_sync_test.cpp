@@ -1,0 +1,94 @@
+// Whether a write survives a power cut can't be seen without cutting the power, but the calls
+// that make it survive can: this test program defines fsync and rename itself, records them and
+// passes them on to the C library.
+#include "install/files.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+std::mutex gCallsMutex;
+std::vector<std::string>* gCalls = nullptr; // recording while set
+
+void record(std::string call)
+{
+    std::lock_guard lock(gCallsMutex);
+    if (gCalls)
+        gCalls->push_back(std::move(call));
+}
+
+std::string pathOfDescriptor(int fd)
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : "?";
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    record("fsync " + pathOfDescriptor(fd));
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    using Real = int (*)(const char*, const char*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+    record(std::string("rename ") + from + " " + to);
+    return real(from, to);
+}
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
+{
+    test::TempFolder temp;
+    const fs::path root = fs::canonical(temp.path());
+    ASSERT_TRUE(test::writeTestFile(root / "a" / "old.txt", "keeps a/ existing"));
+    const fs::path target = root / "a" / "b" / "c" / "launcher_profiles.json";
+    const std::string temporary = target.string() + ".zarnith-tmp";
+
+    std::vector<std::string> calls;
+    {
+        std::lock_guard lock(gCallsMutex);
+        gCalls = &calls;
+    }
+    std::string error;
+    const bool written = writeAtomic(target, "{}", error);
+    {
+        std::lock_guard lock(gCallsMutex);
+        gCalls = nullptr;
+    }
+    ASSERT_TRUE(written) << error;
+
+    const std::vector<std::string> expected = {
+        "fsync " + temporary,                          // the bytes, before the name points at them
+        "rename " + temporary + " " + target.string(), //
+        "fsync " + (root / "a" / "b" / "c").string(),  // the rename
+        "fsync " + (root / "a").string(),              // the new folder b
+        "fsync " + (root / "a" / "b").string(),        // the new folder c
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+} // namespace
+} // namespace zarnith
