@@ -1,2 +1,12 @@
 # The window icon is painted from the toolkit's rune, so the host needs the toolkit too.
 target_link_libraries(zarnith_host PUBLIC zarnith_ui)
+
+# Screenshots are compressed with libdeflate (Debian: libdeflate-dev). Its static archive is
+# linked so that the program needs nothing beyond glibc's libraries at run time.
+find_path(ZARNITH_LIBDEFLATE_INCLUDE libdeflate.h)
+find_library(ZARNITH_LIBDEFLATE_STATIC NAMES libdeflate.a)
+if(NOT ZARNITH_LIBDEFLATE_INCLUDE OR NOT ZARNITH_LIBDEFLATE_STATIC)
+  message(FATAL_ERROR "libdeflate is missing (Debian package libdeflate-dev): run tools/bootstrap.sh")
+endif()
+target_include_directories(zarnith_host SYSTEM PRIVATE ${ZARNITH_LIBDEFLATE_INCLUDE})
+target_link_libraries(zarnith_host PRIVATE ${ZARNITH_LIBDEFLATE_STATIC})
