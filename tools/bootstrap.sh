@@ -14,10 +14,10 @@ PIXELIFY_DIR="$CACHE/pixelify-sans-$PIXELIFY_VERSION"
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libstb-dev libcurl4-openssl-dev libcurl4
+  nlohmann-json3-dev libstb-dev libdeflate-dev libcurl4-openssl-dev libcurl4
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdbus-1-dev libegl-dev libgl-dev
-  xvfb xauth xdotool zenity imagemagick unzip zip jq python3
+  xvfb xauth xdotool zenity imagemagick unzip zip jq python3 pngcheck
   clang libclang-rt-14-dev
   fonts-noto-core fonts-noto-extra fonts-dejavu-core python3-fonttools python3-brotli python3-pil
 )

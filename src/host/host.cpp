@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
 #include <utility>
 
 #include <SDL3/SDL.h>
+#include <unistd.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
+#include "host/png_writer.h"
 #include "host/resources.h"
 #include "host/rune.h"
+#include "ui/shapes.h"
 
 namespace zarnith {
 
@@ -27,21 +32,52 @@ int roundToInt(float value) {
     return static_cast<int>(std::lround(value)); // halves away from zero
 }
 
-// SDL 3.2 has no PNG writer: convert to RGBA bytes and let stb_image_write encode them.
+// The most pixels a frame may have: the largest window the command line allows at scale 1.
+// Beyond it the frame buffers (window, read-back, PNG) run into gigabytes.
+constexpr long long kPixelBudget = 8192LL * 8192LL;
+
+// SDL 3.2 has no PNG writer. The read-back frame is converted to RGBA a row at a time as the
+// encoder asks for it, so no converted copy of the whole frame is made.
 bool savePng(SDL_Surface* surface, const std::string& path) {
-    SDL_Surface* rgba = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
-    if (!rgba)
-        return false;
-    int length = 0;
-    unsigned char* png = stbi_write_png_to_mem(static_cast<const unsigned char*>(rgba->pixels), rgba->pitch,
-                                               rgba->w, rgba->h, 4, &length);
-    SDL_DestroySurface(rgba);
-    if (!png)
-        return SDL_SetError("PNG encoding failed");
+    const auto* pixels = static_cast<const unsigned char*>(surface->pixels);
+    bool converted = true;
+    const PngRowSource row = [&](int y, unsigned char* out) {
+        if (!SDL_ConvertPixels(surface->w, 1, surface->format, pixels + std::ptrdiff_t(y) * surface->pitch,
+                               surface->pitch, SDL_PIXELFORMAT_RGBA32, out, surface->w * 4))
+            converted = false;
+    };
+    EncodedPng png;
+    std::string error;
+    if (!encodePng(surface->w, surface->h, row, png, error))
+        return SDL_SetError("PNG encoding failed: %s", error.c_str());
+    if (!converted)
+        return false; // SDL_ConvertPixels has set the error
     // SDL_SaveFile takes the path as UTF-8, like the rest of SDL.
-    const bool saved = SDL_SaveFile(path.c_str(), png, static_cast<size_t>(length));
-    STBIW_FREE(png);
-    return saved;
+    return SDL_SaveFile(path.c_str(), png.bytes.get(), png.size);
+}
+
+// Seconds since this process started, from its start time in /proc/self/stat (in clock ticks
+// since boot, so to within 10 ms) and the boot-time clock; nothing when it cannot be read.
+std::optional<double> secondsSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t commandEnd = stat.rfind(')'); // the command name may hold spaces
+    if (commandEnd == std::string::npos)
+        return std::nullopt;
+    // The start time is the 22nd field; the text after the name begins with the 3rd.
+    unsigned long long startTicks = 0;
+    const char* at = stat.c_str() + commandEnd + 1;
+    for (int field = 3; field < 22 && at; ++field) {
+        at = std::strchr(at + 1, ' ');
+    }
+    if (!at || std::sscanf(at, " %llu", &startTicks) != 1)
+        return std::nullopt;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return std::nullopt;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / double(ticksPerSecond);
 }
 
 } // namespace
@@ -93,8 +129,17 @@ bool Host::init(const HostOptions& options, std::string& error) {
     }
     sdlReady = true;
     folderEvent = SDL_RegisterEvents(1);
+    logFirstPresent = SDL_getenv("ZARNITH_LOG_FIRST_FRAME") != nullptr;
 
-    window = SDL_CreateWindow("ZARNITH Installer", baseWidth, baseHeight,
+    // Offscreen with a fixed scale, the final size is known now: making the window that size at
+    // once spares the offscreen driver a frame buffer of the base size that would be thrown away.
+    SDL_Point initial{baseWidth, baseHeight};
+    if (offscreen && scale > 0.0f) {
+        initial = {roundToInt(static_cast<float>(baseWidth) * scale), roundToInt(static_cast<float>(baseHeight) * scale)};
+        if (!checkPixelSize(initial.x, initial.y, error))
+            return false;
+    }
+    window = SDL_CreateWindow("ZARNITH Installer", initial.x, initial.y,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_HIGH_PIXEL_DENSITY);
     if (!window) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
@@ -107,6 +152,11 @@ bool Host::init(const HostOptions& options, std::string& error) {
     }
     SDL_SetRenderVSync(renderer, 1);
 
+    const SDL_Point size = windowSizeFor(true, layoutScale());
+    const float density = offscreen ? 1.0f : std::max(1.0f, SDL_GetWindowPixelDensity(window));
+    if (!checkPixelSize(roundToInt(static_cast<float>(size.x) * density),
+                        roundToInt(static_cast<float>(size.y) * density), error))
+        return false;
     applyWindowScale(true);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 
@@ -142,13 +192,69 @@ bool Host::init(const HostOptions& options, std::string& error) {
 
 void Host::loadPictures() {
     std::string error;
-    home = Texture::decode(renderer, {res::kArtHome, res::kArtHomeSize}, error);
-    done = Texture::decode(renderer, {res::kArtDone, res::kArtDoneSize}, error);
+    const auto prepare = [&](Texture& texture, std::span<const unsigned char> bytes) {
+        texture = Texture::prepare(renderer, bytes, error);
+        if (!texture.empty())
+            pendingPictures.push_back({&texture, bytes});
+    };
+    prepare(home, {res::kArtHome, res::kArtHomeSize});
+    prepare(done, {res::kArtDone, res::kArtDoneSize});
     for (int platform = 0; platform < res::kMarkPlatforms; ++platform)
         for (int size = 0; size < res::kMarkSizes; ++size)
-            marks[platform][size] = Texture::decode(renderer, res::platformMark(platform, size), error);
+            prepare(marks[platform][size], res::platformMark(platform, size));
     if (!error.empty())
         SDL_Log("Artwork: %s", error.c_str());
+}
+
+// Pictures reach the draw lists as the toolkit's blit records; any picture a record names that
+// is still blank is decoded now, before the frame is rendered.
+void Host::fillDrawnPictures(const ImDrawData& drawData) {
+    if (pendingPictures.empty())
+        return;
+    std::string error;
+    for (const ImDrawList* list : drawData.CmdLists) {
+        for (const ImDrawCmd& command : list->CmdBuffer) {
+            if (command.UserCallback == nullptr || command.UserCallbackDataSize != sizeof(ui::BlitRecord))
+                continue;
+            const auto* record = static_cast<const ui::BlitRecord*>(command.UserCallbackData);
+            const auto pending = std::find_if(pendingPictures.begin(), pendingPictures.end(),
+                                              [&](const PendingPicture& p) { return p.texture->handle == record->texture; });
+            if (pending == pendingPictures.end())
+                continue;
+            if (!pending->texture->fill(pending->bytes, error))
+                SDL_Log("Artwork: %s", error.c_str());
+            pendingPictures.erase(pending);
+            if (pendingPictures.empty())
+                return;
+        }
+    }
+}
+
+bool Host::checkPixelSize(int width, int height, std::string& error) const {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (static_cast<long long>(width) * height > kPixelBudget) {
+        error = "the window would be " + size + " pixels, more than the " + std::to_string(kPixelBudget) +
+                " (8192x8192) a frame may have";
+        return false;
+    }
+    const long long side = renderer ? SDL_GetNumberProperty(SDL_GetRendererProperties(renderer),
+                                                           SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER, 0)
+                                    : 0;
+    if (side > 0 && (width > side || height > side)) {
+        error = "the window would be " + size + " pixels, more than the renderer's " + std::to_string(side) +
+                " a side";
+        return false;
+    }
+    return true;
+}
+
+void Host::noteFirstPresent() {
+    logFirstPresent = false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::optional<double> sinceStart = secondsSinceProcessStart();
+    SDL_Log("First frame presented %.3f s after the process started (monotonic clock %lld.%09ld s)",
+            sinceStart.value_or(-1.0), static_cast<long long>(now.tv_sec), now.tv_nsec);
 }
 
 Host::~Host() {
@@ -202,10 +308,7 @@ float Host::layoutScale() const {
     return std::clamp(s, 0.75f, 4.0f);
 }
 
-void Host::applyWindowScale(bool first) {
-    const float s = layoutScale(); // the fixed scale when one was given
-    if (!first && std::fabs(s - appliedScale) < 0.01f)
-        return;
+SDL_Point Host::windowSizeFor(bool first, float s) const {
     int width = 0, height = 0;
     if (first) {
         width = roundToInt(static_cast<float>(baseWidth) * s);
@@ -225,10 +328,16 @@ void Host::applyWindowScale(bool first) {
             height = std::min(height, usable.h * 90 / 100);
         }
     }
-    const int minimum_width = roundToInt(kMinimumWidth * s);
-    const int minimum_height = roundToInt(kMinimumHeight * s);
-    SDL_SetWindowMinimumSize(window, minimum_width, minimum_height);
-    SDL_SetWindowSize(window, std::max(width, minimum_width), std::max(height, minimum_height));
+    return {std::max(width, roundToInt(kMinimumWidth * s)), std::max(height, roundToInt(kMinimumHeight * s))};
+}
+
+void Host::applyWindowScale(bool first) {
+    const float s = layoutScale(); // the fixed scale when one was given
+    if (!first && std::fabs(s - appliedScale) < 0.01f)
+        return;
+    const SDL_Point size = windowSizeFor(first, s);
+    SDL_SetWindowMinimumSize(window, roundToInt(kMinimumWidth * s), roundToInt(kMinimumHeight * s));
+    SDL_SetWindowSize(window, size.x, size.y);
     appliedScale = s;
 }
 
@@ -252,6 +361,7 @@ bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>&
          layoutScale());
     ImGui::End();
     ImGui::Render();
+    fillDrawnPictures(*ImGui::GetDrawData());
 
     const ImGuiIO& io = ImGui::GetIO();
     SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
@@ -271,6 +381,8 @@ bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>&
             SDL_DestroySurface(surface);
     }
     SDL_RenderPresent(renderer);
+    if (logFirstPresent)
+        noteFirstPresent();
     inFrame = false;
     return ok;
 }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <SDL3/SDL_rect.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -115,11 +117,27 @@ public:
     static bool onEventWatch(void* userdata, SDL_Event* event);
 
 private:
+    // A picture with a blank texture of its size, decoded when a frame first draws it: most
+    // screens show one piece of art, and decoding the others would only delay the first frame.
+    struct PendingPicture {
+        Texture* texture = nullptr;
+        std::span<const unsigned char> bytes;
+    };
+
     Host() = default;
     bool addLiveRedraw(std::function<void()> redraw);
     bool init(const HostOptions& options, std::string& error);
     bool loadFonts(std::string& error);
     void loadPictures();
+    void fillDrawnPictures(const ImDrawData& drawData);
+    bool checkPixelSize(int width, int height, std::string& error) const;
+    void noteFirstPresent();
+
+    std::vector<PendingPicture> pendingPictures;
+    bool logFirstPresent = false; // ZARNITH_LOG_FIRST_FRAME is set and nothing was presented yet
+    // The window size for layout scale s: the base size on the first call, else the current
+    // size rescaled; within the display, and at least the layout's minimum.
+    SDL_Point windowSizeFor(bool first, float s) const;
     void applyWindowScale(bool first);
 };
 

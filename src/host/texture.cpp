@@ -1,6 +1,7 @@
 #include "host/texture.h"
 
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include <SDL3/SDL.h>
@@ -40,29 +41,68 @@ void Texture::reset() {
     height = 0;
 }
 
+namespace {
+
+// Whether `format` is 32 bits a pixel with 8 bits for each of red, green, blue and alpha.
+bool eightBitRgba(SDL_PixelFormat format) {
+    const SDL_PixelFormatDetails* details = SDL_GetPixelFormatDetails(format);
+    return details && details->bytes_per_pixel == 4 && details->Rbits == 8 && details->Gbits == 8 &&
+           details->Bbits == 8 && details->Abits == 8;
+}
+
+// The texture format SDL_CreateTextureFromSurface picks for an RGBA picture: RGBA itself where
+// the renderer takes it, otherwise its first format with alpha (ARGB8888 for the software
+// renderer). Uploading in that format spares SDL a converted copy of every picture.
+SDL_PixelFormat textureFormat(SDL_Renderer* renderer) {
+    const auto* formats = static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+        SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+    if (!formats)
+        return SDL_PIXELFORMAT_RGBA32;
+    for (const SDL_PixelFormat* f = formats; *f != SDL_PIXELFORMAT_UNKNOWN; ++f)
+        if (*f == SDL_PIXELFORMAT_RGBA32)
+            return *f;
+    for (const SDL_PixelFormat* f = formats; *f != SDL_PIXELFORMAT_UNKNOWN; ++f)
+        if (eightBitRgba(*f))
+            return *f;
+    return SDL_PIXELFORMAT_RGBA32; // SDL converts on upload
+}
+
+// Rewrites RGBA bytes in place as pixels of `format`, one of the eightBitRgba formats.
+void repack(unsigned char* pixels, std::size_t count, SDL_PixelFormat format) {
+    const SDL_PixelFormatDetails* details = SDL_GetPixelFormatDetails(format);
+    const int r = details->Rshift, g = details->Gshift, b = details->Bshift, a = details->Ashift;
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char* p = pixels + i * 4;
+        const Uint32 value = Uint32(p[0]) << r | Uint32(p[1]) << g | Uint32(p[2]) << b | Uint32(p[3]) << a;
+        std::memcpy(p, &value, 4); // native byte order, as SDL reads packed pixels
+    }
+}
+
+} // namespace
+
 Texture Texture::decode(SDL_Renderer* renderer, std::span<const unsigned char> bytes,
                         std::string& error) {
+    Texture result = prepare(renderer, bytes, error);
+    if (!result.empty() && !result.fill(bytes, error))
+        result.reset();
+    return result;
+}
+
+Texture Texture::prepare(SDL_Renderer* renderer, std::span<const unsigned char> bytes,
+                         std::string& error) {
     Texture result;
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         error = "image data is empty or too large";
         return result;
     }
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                            &height, &channels, 4);
-    if (!pixels) {
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
         const char* reason = stbi_failure_reason();
         error = std::string("image decoding failed: ") + (reason ? reason : "unknown error");
         return result;
     }
-    // RGBA32 is red first in memory whatever the machine's byte order.
-    SDL_Texture* texture = nullptr;
-    if (SDL_Surface* surface =
-            SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_RGBA32, pixels, width * 4)) {
-        texture = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_DestroySurface(surface);
-    }
-    stbi_image_free(pixels);
+    SDL_Texture* texture = SDL_CreateTexture(renderer, textureFormat(renderer), SDL_TEXTUREACCESS_STATIC,
+                                             width, height);
     if (!texture) {
         error = std::string("texture upload failed: ") + SDL_GetError();
         return result;
@@ -72,6 +112,35 @@ Texture Texture::decode(SDL_Renderer* renderer, std::span<const unsigned char> b
     result.width = width;
     result.height = height;
     return result;
+}
+
+bool Texture::fill(std::span<const unsigned char> bytes, std::string& error) {
+    if (!handle || bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = "image data is empty or too large";
+        return false;
+    }
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!pixels) {
+        const char* reason = stbi_failure_reason();
+        error = std::string("image decoding failed: ") + (reason ? reason : "unknown error");
+        return false;
+    }
+    bool ok = false;
+    const SDL_PixelFormat format = handle->format;
+    if (w != width || h != height) {
+        error = "image decoding failed: the picture does not match its texture";
+    } else if (format != SDL_PIXELFORMAT_RGBA32 && !eightBitRgba(format)) {
+        error = "texture upload failed: the texture does not hold 8-bit RGBA";
+    } else {
+        if (format != SDL_PIXELFORMAT_RGBA32)
+            repack(pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), format);
+        ok = SDL_UpdateTexture(handle, nullptr, pixels, w * 4);
+        if (!ok)
+            error = std::string("texture upload failed: ") + SDL_GetError();
+    }
+    stbi_image_free(pixels);
+    return ok;
 }
 
 const Texture* chooseMark(const Texture* const (&marks)[3], float boxWidth) {

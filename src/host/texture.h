@@ -24,6 +24,14 @@ public:
     // result is empty and `error` says why.
     static Texture decode(SDL_Renderer* renderer, std::span<const unsigned char> bytes,
                           std::string& error);
+    // The first half of `decode`: reads only the picture's size and makes a blank texture of
+    // that size with the format and filtering `decode` gives it. Fails like `decode`, except
+    // that a picture whose header reads well but whose data is damaged is found only by `fill`.
+    static Texture prepare(SDL_Renderer* renderer, std::span<const unsigned char> bytes,
+                           std::string& error);
+    // The second half: decodes `bytes`, the same that `prepare` was given, into this texture.
+    // On failure the texture keeps its blank pixels and `error` says why.
+    bool fill(std::span<const unsigned char> bytes, std::string& error);
 
     bool empty() const { return handle == nullptr; }
     // Destroys the SDL texture now (the host does this before destroying the renderer).

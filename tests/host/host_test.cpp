@@ -2,7 +2,9 @@
 // read back, scaling, events, the folder-dialog queue, live redraw and the window icon.
 
 #include "host/host.h"
+#include "host/resources.h"
 #include "host/rune.h"
+#include "ui/shapes.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -273,6 +275,45 @@ TEST_F(HostTest, AssetsPointIntoTheHost) {
     for (int size = 0; size < 3; ++size)
         EXPECT_EQ(assets.marks[4][size], nullptr);
     EXPECT_FALSE(logged("Artwork: "));
+}
+
+// The pictures start blank and are decoded by the frame that first draws them, before it is
+// rendered: the frame looks as it would with the picture decoded beforehand.
+TEST_F(HostTest, APictureIsDecodedByTheFrameThatFirstDrawsIt) {
+    Host& h = start({1000, 640, true, 1.0f});
+    std::string error;
+    const Texture decoded = Texture::decode(h.renderer, {res::kArtDone, res::kArtDoneSize}, error);
+    ASSERT_FALSE(decoded.empty()) << error;
+    const Texture* drawn = h.assets().done;
+    App app;
+    app.draw = [&](const ImRect& area, float) {
+        ui::drawImageCover(ImGui::GetWindowDrawList(), *drawn, area, ImVec2(0.55f, 0.45f));
+    };
+    ASSERT_TRUE(h.frame(app, 0.0, (folder / "first.png").string()));
+    drawn = &decoded;
+    ASSERT_TRUE(h.frame(app, 0.0, (folder / "decoded.png").string()));
+
+    const Png first = readPng(folder / "first.png");
+    const Png expected = readPng(folder / "decoded.png");
+    ASSERT_EQ(first.width, 1000);
+    EXPECT_TRUE(first.rgba == expected.rgba);
+    EXPECT_FALSE(sameColour(expected.at(500, 320), 0x17, 0x16, 0x15)); // the art, not the background
+    EXPECT_FALSE(logged("Artwork: "));
+}
+
+TEST_F(HostTest, RefusesAWindowLargerThanAFrameMayBe) {
+    const struct {
+        HostOptions options;
+        const char* message;
+    } cases[] = {
+        {{8192, 8192, true, 4.0f}, "the window would be 32768x32768 pixels, more than the 67108864 (8192x8192) a frame may have"},
+        {{4097, 4096, true, 2.0f}, "the window would be 8194x8192 pixels, more than the 67108864 (8192x8192) a frame may have"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Host::create(c.options, error), nullptr);
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 TEST_F(HostTest, WaitsForEventsAndHandlesQuit) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zarnith {
@@ -131,6 +132,90 @@ TEST_F(TextureTest, RgbMarksBecomeOpaqueRgbaWithRedFirst) {
     const Texture prism = Texture::decode(renderer, res::platformMark(3, 2), error);
     ASSERT_FALSE(prism.empty()) << error;
     EXPECT_EQ(pixelAt(prism, 0, 0).a, 0);
+}
+
+// Every pixel of every embedded picture, uploaded by `decode` and by SDL's own surface upload
+// (what the program did before), read back from a software renderer as large as the art.
+TEST(TextureUpload, MatchesSdlsSurfaceUploadPixelForPixel) {
+    SDL_Surface* target = SDL_CreateSurface(1920, 960, SDL_PIXELFORMAT_XRGB8888);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    const auto readBack = [&](SDL_Texture* texture, int w, int h) {
+        SDL_SetRenderDrawColor(renderer, 0x17, 0x16, 0x15, 0xFF);
+        SDL_RenderClear(renderer);
+        const SDL_FRect whole{0, 0, float(w), float(h)};
+        EXPECT_TRUE(SDL_RenderTexture(renderer, texture, &whole, &whole)) << SDL_GetError();
+        SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+        std::vector<unsigned char> bytes;
+        if (read) {
+            for (int y = 0; y < h; ++y) {
+                const auto* row = static_cast<const unsigned char*>(read->pixels) + std::ptrdiff_t(y) * read->pitch;
+                bytes.insert(bytes.end(), row, row + w * 4);
+            }
+            SDL_DestroySurface(read);
+        }
+        return bytes;
+    };
+    for (const Picture& picture : embeddedPictures()) {
+        SCOPED_TRACE(picture.name);
+        std::string error;
+        const Texture texture = Texture::decode(renderer, picture.bytes, error);
+        ASSERT_FALSE(texture.empty()) << error;
+
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load_from_memory(picture.bytes.data(), int(picture.bytes.size()), &w, &h, &n, 4);
+        ASSERT_NE(pixels, nullptr);
+        SDL_Surface* surface = SDL_CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_RGBA32, pixels, w * 4);
+        SDL_Texture* reference = SDL_CreateTextureFromSurface(renderer, surface);
+        ASSERT_NE(reference, nullptr) << SDL_GetError();
+        EXPECT_EQ(texture.handle->format, reference->format);
+
+        const std::vector<unsigned char> got = readBack(texture.handle, w, h);
+        const std::vector<unsigned char> want = readBack(reference, w, h);
+        EXPECT_EQ(got.size(), std::size_t(w) * h * 4);
+        EXPECT_TRUE(got == want);
+        SDL_DestroyTexture(reference);
+        SDL_DestroySurface(surface);
+        stbi_image_free(pixels);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(target);
+}
+
+// The host makes its textures with `prepare` and decodes them when first drawn.
+TEST_F(TextureTest, PreparedTexturesHaveTheirSizeAndStayBlankUntilFilled) {
+    const std::span<const unsigned char> prismBytes = res::platformMark(3, 2);
+    std::string error;
+    Texture prism = Texture::prepare(renderer, prismBytes, error);
+    ASSERT_FALSE(prism.empty()) << error;
+    EXPECT_EQ(prism.width, 128);
+    EXPECT_EQ(prism.height, 128);
+    SDL_ScaleMode mode = SDL_SCALEMODE_NEAREST;
+    EXPECT_TRUE(SDL_GetTextureScaleMode(prism.handle, &mode));
+    EXPECT_EQ(mode, SDL_SCALEMODE_LINEAR);
+    const SDL_Color blank = pixelAt(prism, 64, 64);
+    EXPECT_EQ(blank.a, 0);
+
+    ASSERT_TRUE(prism.fill(prismBytes, error)) << error;
+    const Texture decoded = Texture::decode(renderer, prismBytes, error);
+    for (const auto& [x, y] : {std::pair{0, 0}, {64, 64}, {30, 100}, {127, 127}}) {
+        const SDL_Color a = pixelAt(prism, x, y), b = pixelAt(decoded, x, y);
+        EXPECT_EQ(std::tie(a.r, a.g, a.b, a.a), std::tie(b.r, b.g, b.b, b.a)) << x << "," << y;
+    }
+    EXPECT_GT(pixelAt(prism, 64, 64).a, 0);
+
+    // Damage after the header shows only when filling; the texture keeps its size.
+    const std::span<const unsigned char> curse = res::platformMark(1, 2);
+    const std::span<const unsigned char> cut = curse.first(curse.size() / 2);
+    Texture damaged = Texture::prepare(renderer, cut, error);
+    ASSERT_FALSE(damaged.empty()) << error;
+    EXPECT_FALSE(damaged.fill(cut, error));
+    EXPECT_EQ(error.rfind("image decoding failed: ", 0), 0u) << error;
+    EXPECT_EQ(damaged.width, 128);
+    // Bytes of another size than the prepared texture are refused.
+    EXPECT_FALSE(damaged.fill(res::platformMark(1, 0), error));
+    EXPECT_EQ(error.rfind("image decoding failed: ", 0), 0u) << error;
 }
 
 TEST_F(TextureTest, FailuresLeaveTheTextureEmptyWithAReason) {

@@ -97,6 +97,61 @@ TEST_F(ScreenshotRun, AnUnwritablePathFailsWithExitCodeOne) {
     EXPECT_FALSE(std::filesystem::exists(png));
 }
 
+// The PNG is checked by tools that read it strictly: pngcheck (every CRC, the zlib stream) and
+// Python's PIL, whose pixels must equal what the program's own decoder reads.
+TEST_F(ScreenshotRun, SavedFramesPassStrictPngReaders) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/pngcheck")) << "pngcheck is missing: run tools/bootstrap.sh";
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        const std::filesystem::path png = out / "strict.png";
+        const ProgramResult shot = run({"--screenshot", png.string(), "--screen", "done", "--scale", scale});
+        ASSERT_EQ(shot.exitCode, 0) << shot.err;
+
+        const ProgramResult check = test::runProgram("/usr/bin/pngcheck", {png.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(check.out.rfind("OK: ", 0), 0u) << check.out;
+
+        const std::filesystem::path raw = out / "strict.rgba";
+        const ProgramResult pil = test::runProgram(
+            "/usr/bin/python3",
+            {"-c",
+             "import sys\nfrom PIL import Image\nimage = Image.open(sys.argv[1])\nimage.verify()\n"
+             "image = Image.open(sys.argv[1])\nprint(image.mode, image.size[0], image.size[1])\n"
+             "open(sys.argv[2], 'wb').write(image.convert('RGBA').tobytes())",
+             png.string(), raw.string()});
+        ASSERT_EQ(pil.exitCode, 0) << pil.err;
+        const std::optional<Picture> picture = loadPng(png);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(pil.out, "RGBA " + std::to_string(picture->width) + " " + std::to_string(picture->height) + "\n");
+        const std::optional<std::string> pilPixels = test::readTestFile(raw);
+        ASSERT_TRUE(pilPixels.has_value());
+        EXPECT_TRUE(*pilPixels == std::string(picture->rgba.begin(), picture->rgba.end()));
+    }
+}
+
+// The command line allows 8192x8192 at scale 4, a frame of 4 GiB: the run refuses it before
+// SDL makes any of it.
+TEST_F(ScreenshotRun, AFrameTooLargeToHoldIsRefusedAtStart) {
+    const struct {
+        const char* size;
+        const char* scale;
+        const char* pixels;
+    } cases[] = {
+        {"8192x8192", "4", "32768x32768"},
+        {"4097x4096", "2", "8194x8192"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path png = out / "huge.png";
+        const ProgramResult result = run({"--screenshot", png.string(), "--size", c.size, "--scale", c.scale});
+        EXPECT_EQ(result.exitCode, 1) << c.size << ": " << result.err;
+        EXPECT_NE(result.err.find(std::string("Cannot start: the window would be ") + c.pixels +
+                                  " pixels, more than the 67108864 (8192x8192) a frame may have"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
 TEST_F(ScreenshotRun, AnotherScreenThanExpectedFailsWithExitCodeThree) {
     const std::filesystem::path png = out / "notes.png";
     const ProgramResult result = run({"--screenshot", png.string(), "--screen", "notes", "--expect", "options"});
