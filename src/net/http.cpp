@@ -26,6 +26,7 @@ struct Transfer {
     std::uint64_t received = 0;
     std::int64_t expected = 0; // 0 while unknown
     std::string error;
+    Failure failure = Failure::None;
 };
 
 // The process-wide libcurl, loaded on first use and kept for the process's lifetime.
@@ -43,17 +44,21 @@ size_t onWrite(char* data, size_t size, size_t count, void* user)
 
     if (options.cancelled && options.cancelled()) {
         transfer.error = "cancelled";
+        transfer.failure = Failure::Cancelled;
         return 0;
     }
     // Checked before the sink sees anything, so an oversized answer is never stored.
     transfer.received += length;
     if (transfer.received > options.maxBytes) {
         transfer.error = "the server sent more data than expected";
+        transfer.failure = Failure::TooMuchData;
         return 0;
     }
     if (!*transfer.sink || !(*transfer.sink)(data, length)) {
-        if (transfer.error.empty())
+        if (transfer.error.empty()) {
             transfer.error = "the download could not be saved";
+            transfer.failure = Failure::NotSaved;
+        }
         return 0;
     }
     if (options.progress)
@@ -70,6 +75,59 @@ int onProgress(void* user, curl_off_t downloadTotal, curl_off_t, curl_off_t, cur
     if (transfer.options->cancelled)
         return transfer.options->cancelled() ? 1 : 0;
     return 0;
+}
+
+// How a failure that libcurl reported is presented to the player.
+Failure classify(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Failure::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return Failure::ConnectionRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return Failure::Tls;
+    // Requests are only ever made for http(s) addresses, so an unsupported protocol can
+    // only come from a redirect (to http, which is refused).
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return Failure::RedirectRefused;
+    case CURLE_PARTIAL_FILE:
+        return Failure::TooLittleData;
+    case CURLE_HTTP_RETURNED_ERROR:
+        return Failure::HttpStatus;
+    case CURLE_ABORTED_BY_CALLBACK: // only the cancel check in onProgress aborts without a recorded error
+        return Failure::Cancelled;
+    default:
+        return Failure::Other;
+    }
+}
+
+// libcurl's text may quote what a server sent; it must not reach a terminal with control bytes.
+std::string plainDetail(const char* text)
+{
+    std::string detail = text != nullptr ? text : "";
+    for (char& c : detail)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    while (!detail.empty() && detail.back() == ' ')
+        detail.pop_back();
+    return detail;
 }
 
 } // namespace
@@ -110,15 +168,19 @@ Response request(const CurlApi& api, const std::string& url, const Options& opti
     const std::optional<Url> parsed = parseUrl(url);
     if (!parsed) {
         response.error = "invalid address";
+        response.failure = Failure::InvalidAddress;
         return response;
     }
+    response.host = parsed->host;
     if (!api.usable) {
         response.error = "libcurl was not found on this system: install the curl package (libcurl4) and try again";
+        response.failure = Failure::LibcurlMissing;
         return response;
     }
     CURL* handle = api.easyInit();
     if (handle == nullptr) {
         response.error = "the network library could not start";
+        response.failure = Failure::LibcurlMissing;
         return response;
     }
 
@@ -143,8 +205,8 @@ Response request(const CurlApi& api, const std::string& url, const Options& opti
         && api.easySetopt(handle, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTPS)) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, 15L) == CURLE_OK
-        && api.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
-        && api.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, 60L) == CURLE_OK
+        && api.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes) == CURLE_OK
+        && api.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_WRITEFUNCTION, &onWrite) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
@@ -155,6 +217,7 @@ Response request(const CurlApi& api, const std::string& url, const Options& opti
         // must not be used with a weaker configuration.
         api.easyCleanup(handle);
         response.error = "the network library could not start";
+        response.failure = Failure::LibcurlMissing;
         return response;
     }
 
@@ -170,15 +233,19 @@ Response request(const CurlApi& api, const std::string& url, const Options& opti
         response.ok = true;
     } else if (result == CURLE_OK) {
         response.error = host + " answered with HTTP " + std::to_string(response.status);
+        response.failure = Failure::HttpStatus;
     } else if (!transfer.error.empty()) {
         response.error = transfer.error;
-    } else if (result == CURLE_HTTP_RETURNED_ERROR) {
-        response.error = host + " answered with HTTP " + std::to_string(response.status);
-    } else if (result == CURLE_COULDNT_RESOLVE_HOST) {
-        response.error = "couldn't find " + host + " (check your internet connection or DNS)";
+        response.failure = transfer.failure;
     } else {
-        const char* reason = errorBuffer[0] != '\0' ? errorBuffer : api.easyStrerror(result);
-        response.error = "the connection to " + host + " failed: " + (reason != nullptr ? reason : "");
+        response.failure = classify(result);
+        response.detail = plainDetail(errorBuffer[0] != '\0' ? errorBuffer : api.easyStrerror(result));
+        if (result == CURLE_HTTP_RETURNED_ERROR)
+            response.error = host + " answered with HTTP " + std::to_string(response.status);
+        else if (result == CURLE_COULDNT_RESOLVE_HOST)
+            response.error = "couldn't find " + host + " (check your internet connection or DNS)";
+        else
+            response.error = "the connection to " + host + " failed: " + response.detail;
     }
     return response;
 }

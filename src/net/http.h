@@ -17,13 +17,39 @@ struct Options {
     std::function<bool()> cancelled;
     // After each accepted chunk: bytes received so far, expected total (0 while unknown).
     std::function<void(std::uint64_t received, std::uint64_t total)> progress;
+    // A transfer slower than lowSpeedBytes per second, averaged over lowSpeedSeconds, is
+    // cut off as stalled. No real download stays under 1 KiB/s for a minute, while a server
+    // trickling a few bytes a second would otherwise hold the installer for days.
+    long lowSpeedBytes = 1024;
+    long lowSpeedSeconds = 60;
+};
+
+// Why a request failed, for choosing the words the player sees (see failure_text.h).
+enum class Failure : int {
+    None,              // the request succeeded
+    InvalidAddress,    // not an http(s) URL
+    LibcurlMissing,    // libcurl missing, unusable, or it could not start
+    NameNotResolved,   // the host name could not be looked up
+    ConnectionRefused, // no connection could be made (refused or unreachable)
+    TimedOut,          // no answer in time, or the transfer stalled
+    Tls,               // the secure connection or the certificate failed
+    RedirectRefused,   // a redirect to http, or too many redirects
+    HttpStatus,        // the server answered with a status other than 200
+    TooMuchData,       // the body was longer than allowed
+    TooLittleData,     // the connection ended before the announced body was complete
+    Cancelled,         // the caller's cancel function said so
+    NotSaved,          // the sink refused a chunk
+    Other,             // any other transfer failure (malformed answer, reset connection, ...)
 };
 
 // The outcome of one request.
 struct Response {
     bool ok = false;        // completed with final status 200
     std::int32_t status = 0; // final HTTP status, 0 when there was no response
-    std::string error;      // message for the user when not ok, empty otherwise
+    std::string error;      // the layer's own message when not ok (logs, tests), empty otherwise
+    Failure failure = Failure::None;
+    std::string host;       // lower-case host of the requested URL; empty when it did not parse
+    std::string detail;     // libcurl's own words for a failure it reported, else empty
 };
 
 // Receives the body in order, chunk by chunk; false stops the transfer.

@@ -169,6 +169,15 @@ HttpReply HttpReply::rawBytes(std::string bytes)
     return reply;
 }
 
+HttpReply HttpReply::trickle(std::string body, std::size_t bytes, std::chrono::milliseconds every)
+{
+    HttpReply reply;
+    reply.body = std::move(body);
+    reply.trickleBytes = bytes;
+    reply.trickleEvery = every;
+    return reply;
+}
+
 std::string HttpReply::patternBytes(std::size_t count)
 {
     // xorshift: cheap, and no two 64-byte blocks of a test body look alike.
@@ -391,6 +400,29 @@ bool HttpServer::sendAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Waits `pause`; false as soon as the client goes away or the server is stopping.
+bool HttpServer::pauseWhileConnected(int fd, std::chrono::milliseconds pause)
+{
+    const auto end = std::chrono::steady_clock::now() + pause;
+    for (;;) {
+        {
+            std::lock_guard lock(mMutex);
+            if (mStopping)
+                return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        pollfd watch{fd, POLLIN, 0};
+        if (poll(&watch, 1, int(std::min<long long>(left.count(), 20))) > 0) {
+            char scratch[512];
+            const ssize_t got = recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return false;
+        }
+    }
+}
+
 // True when released; false when the client went away or the server is stopping.
 bool HttpServer::stallUntilReleased(int fd)
 {
@@ -442,7 +474,12 @@ void HttpServer::serve(int fd)
             head += "Connection: close\r\n\r\n";
 
             const std::string_view body = bodyless ? std::string_view() : std::string_view(reply.body);
-            if (reply.stallAfter) {
+            if (reply.trickleEvery) {
+                const std::size_t step = std::max<std::size_t>(1, reply.trickleBytes);
+                bool going = sendAll(fd, head);
+                for (std::size_t at = 0; going && at < body.size(); at += step)
+                    going = sendAll(fd, body.substr(at, step)) && pauseWhileConnected(fd, *reply.trickleEvery);
+            } else if (reply.stallAfter) {
                 const std::size_t first = std::min(*reply.stallAfter, body.size());
                 if (sendAll(fd, head + std::string(body.substr(0, first))) && stallUntilReleased(fd))
                     sendAll(fd, body.substr(first));

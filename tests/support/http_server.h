@@ -57,6 +57,11 @@ struct HttpReply {
     // called, the client goes away or the server is destroyed; then send the rest.
     std::optional<std::size_t> stallAfter;
 
+    // Send the body `trickleBytes` at a time with a pause of `trickleEvery` after each
+    // piece (a slow or trickling server), until it is sent or the client goes away.
+    std::optional<std::chrono::milliseconds> trickleEvery;
+    std::size_t trickleBytes = 1;
+
     // When set, these bytes are sent instead of a composed answer (for malformed
     // answers); an empty string sends nothing at all. The connection then closes.
     std::optional<std::string> raw;
@@ -72,6 +77,8 @@ struct HttpReply {
     // Headers (with Content-Length of `body`) and the first `after` bytes, then a stall.
     static HttpReply stall(std::string body = patternBytes(4096), std::size_t after = 0);
     static HttpReply rawBytes(std::string bytes);
+    // The body in pieces of `bytes` with a pause of `every` after each.
+    static HttpReply trickle(std::string body, std::size_t bytes, std::chrono::milliseconds every);
 
     // Deterministic, non-repeating-per-block test data of the given size.
     static std::string patternBytes(std::size_t count);
@@ -140,6 +147,7 @@ private:
     void serve(int fd);
     bool sendAll(int fd, std::string_view bytes);
     bool stallUntilReleased(int fd);
+    bool pauseWhileConnected(int fd, std::chrono::milliseconds pause);
     HttpReply answer(const HttpRequest& request);
 
     int mListenFd = -1;
