@@ -3,7 +3,7 @@
 #include "release/release_check.h"
 
 #include "fuzz_check.h"
-#include "release/urls.h"
+#include "net/urls.h"
 
 using namespace zarnith;
 

@@ -3,8 +3,8 @@
 #include "release/release_list.h"
 
 #include "fuzz_check.h"
-#include "main/deployment.h"
-#include "release/urls.h"
+#include "release/deployment.h"
+#include "net/urls.h"
 
 #include <algorithm>
 

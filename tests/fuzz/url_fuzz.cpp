@@ -1,5 +1,5 @@
 // URLs from the release lists, the command line and the environment.
-#include "release/urls.h"
+#include "net/urls.h"
 
 #include "fuzz_check.h"
 
