@@ -9,6 +9,8 @@
 #include "release/deployment.h"
 #include "net/http.h"
 #include "net/urls.h"
+#include "release/json_document.h"
+#include "release/untrusted_text.h"
 #include "release/versions.h"
 
 namespace zarnith {
@@ -108,7 +110,7 @@ namespace formats {
 
 std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, std::string& error)
 {
-    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json list = parseJsonDocument(text);
     if (!list.is_array()) {
         error = "Fabric's version list could not be read";
         return std::nullopt;
@@ -126,7 +128,8 @@ std::optional<std::string> pickFabricLoader(std::string_view text, std::string_v
         if (version == loader->end() || !version->is_string())
             continue;
         const std::string& name = version->get_ref<const std::string&>();
-        if (!satisfies(name, requirement))
+        // The version goes into a URL and the launchers' files; one that is no plain name is no loader of ours.
+        if (!isSafeName(name) || !satisfies(name, requirement))
             continue;
         const auto stableMember = loader->find("stable");
         const bool stable = stableMember != loader->end() && stableMember->is_boolean() && stableMember->get<bool>();
@@ -147,17 +150,15 @@ std::optional<std::string> pickFabricLoader(std::string_view text, std::string_v
 
 std::optional<std::string> fabricProfileId(std::string_view text, std::string& error)
 {
-    const nlohmann::json profile = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json profile = parseJsonDocument(text);
     const auto id = profile.is_object() ? profile.find("id") : profile.end();
     if (!profile.is_object() || id == profile.end() || !id->is_string()) {
         error = "Fabric's launcher profile could not be read";
         return std::nullopt;
     }
     const std::string& value = id->get_ref<const std::string&>();
-    // The id becomes one folder and one file name under "versions"; a NUL byte would cut
-    // the path short at the system call.
-    if (value.empty() || value.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos
-        || value.front() == '.') {
+    // The id becomes one folder and one file name under "versions".
+    if (!isSafeName(value)) {
         error = "Fabric's launcher profile has an unexpected id";
         return std::nullopt;
     }

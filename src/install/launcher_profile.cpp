@@ -9,6 +9,7 @@
 #include "install/files.h"
 #include "install/job.h"
 #include "install/packs.h"
+#include "release/json_document.h"
 
 namespace zarnith {
 
@@ -82,7 +83,7 @@ using Json = nlohmann::ordered_json;
 std::optional<std::string> upsertLauncherProfile(std::string_view text, const LauncherProfile& profile,
                                                  std::string& error)
 {
-    Json root = Json::parse(text, nullptr, false);
+    Json root = parseOrderedJsonDocument(text);
     if (!root.is_object()) {
         error = "launcher_profiles.json could not be read";
         return std::nullopt;

@@ -8,9 +8,10 @@
 namespace zarnith::formats {
 
 // The installation's one JSON writer: two-space indentation, members in insertion order,
-// non-ASCII text as raw UTF-8, a final line feed. Strings must be valid UTF-8; a document
-// that holds other bytes gives an empty text (never valid output otherwise) instead of
-// ending the program.
+// non-ASCII text as raw UTF-8, a final line feed. Numbers kept as written by
+// parseJsonDocument are written as they were. Strings must be valid UTF-8; a document that
+// holds other bytes gives an empty text (never valid output otherwise) instead of ending the
+// program. Works without recursion, at any depth.
 std::string dump(const nlohmann::ordered_json& json);
 
 // modrinth.index.json of a Modrinth package that only carries overrides.

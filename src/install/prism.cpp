@@ -12,6 +12,7 @@
 #include "install/files.h"
 #include "install/job.h"
 #include "install/packs.h"
+#include "release/json_document.h"
 
 namespace zarnith {
 
@@ -176,7 +177,7 @@ void setComponent(Json& components, std::string_view uid, std::string_view versi
 std::optional<std::string> prismPack(std::string_view existing, std::string_view minecraft, std::string_view loader,
                                      std::string& error)
 {
-    Json root = existing.empty() ? Json::object() : Json::parse(existing, nullptr, false);
+    Json root = existing.empty() ? Json::object() : parseOrderedJsonDocument(existing);
     if (!root.is_object()) {
         error = "the instance's mmc-pack.json could not be read";
         return std::nullopt;

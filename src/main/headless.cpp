@@ -13,6 +13,7 @@
 #include "main/config.h"
 #include "net/http.h"
 #include "release/release_list.h"
+#include "release/untrusted_text.h"
 
 namespace zarnith {
 
@@ -28,10 +29,11 @@ void sleepMilliseconds(long milliseconds)
     }
 }
 
-// Lines go out as they happen, so a log or a pipe shows progress live.
+// Lines go out as they happen, so a log or a pipe shows progress live. Most lines carry text
+// from outside (the release list, servers, file names); none may steer the terminal.
 void printLine(std::FILE* stream, const std::string& line)
 {
-    std::fputs(line.c_str(), stream);
+    std::fputs(escapeControls(line).c_str(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }

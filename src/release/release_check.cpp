@@ -3,6 +3,7 @@
 #include "net/http.h"
 #include "release/json_document.h"
 #include "net/urls.h"
+#include "release/untrusted_text.h"
 
 #include <chrono>
 #include <exception>
@@ -111,7 +112,8 @@ std::optional<InstallerRelease> parseInstallerRelease(std::string_view text, std
     }
     InstallerRelease installer;
     installer.version = version->get<std::string>();
-    if (installer.version.empty() || installer.version.front() < '0' || installer.version.front() > '9') {
+    // The version is shown to the user: a plain version name, nothing a screen could trip on.
+    if (!isSafeName(installer.version) || installer.version.front() < '0' || installer.version.front() > '9') {
         error = "no version";
         return std::nullopt;
     }
@@ -127,7 +129,7 @@ std::optional<InstallerRelease> parseInstallerRelease(std::string_view text, std
         if (url == entry->end() || !url->is_string())
             return {};
         const std::string& text = url->get_ref<const std::string&>();
-        return isTrustedUrl(text, {trustedHost}, false) ? text : std::string();
+        return isUrlText(text) && isTrustedUrl(text, {trustedHost}, false) ? text : std::string();
     };
     installer.windowsUrl = trustedUrl("windows");
     installer.linuxUrl = trustedUrl("linux");

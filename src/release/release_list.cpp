@@ -3,6 +3,7 @@
 #include "release/deployment.h"
 #include "release/json_document.h"
 #include "net/urls.h"
+#include "release/untrusted_text.h"
 #include "release/versions.h"
 
 #include <algorithm>
@@ -31,14 +32,11 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// The name is used as one path component in the destination folder: no
-// separators, no drive prefix, no hidden or dot names, and no NUL byte that
-// would cut the name short at the system call.
+// The name is used as one file name in the destination folder, so it must be a safe name
+// (no separators, no dot names, no control characters, short enough for the temporary name).
 bool isSafeJarName(std::string_view name)
 {
-    if (name.size() <= 4 || name.front() == '.')
-        return false;
-    if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+    if (name.size() <= 4 || !isSafeName(name))
         return false;
     std::string_view tail = name.substr(name.size() - 4);
     return lowerAscii(tail[0]) == '.' && lowerAscii(tail[1]) == 'j' && lowerAscii(tail[2]) == 'a' &&
@@ -47,6 +45,8 @@ bool isSafeJarName(std::string_view name)
 
 bool isTrustedArtifact(const std::string& url, const ManifestSource& source)
 {
+    if (!isUrlText(url))
+        return false;
     if (isTrustedUrl(url, {source.trustedHost}, false))
         return true;
     return source.custom && isTrustedUrl(url, {}, true) && originOf(url) == originOf(source.url);
@@ -109,6 +109,9 @@ std::optional<ReleaseFile> readEntry(const Json& entry, const ManifestSource& so
     release.expiresAt = stringMember(entry, "expiresAt");
 
     if (release.profileId.empty() || release.minecraft.empty() || release.loader.empty() || release.version.empty())
+        return std::nullopt;
+    // Both end up in file names, URLs and the files written for launchers.
+    if (!isSafeName(release.version) || !isSafeName(release.minecraft))
         return std::nullopt;
     if (release.channel != "stable" && release.channel != "beta" && release.channel != "alpha")
         return std::nullopt;

@@ -51,6 +51,10 @@ TEST(PickFabricLoader, ChoosesTheNewestStableMatchingVersion)
           "Fabric's version list could not be read" },
         { "not JSON", "<html>busy</html>", ">=0.16.5", std::nullopt, "Fabric's version list could not be read" },
         { "empty text", "", ">=0.16.5", std::nullopt, "Fabric's version list could not be read" },
+        { "versions that are no plain name are skipped",
+          R"([{"loader":{"version":"0.99.0/../../x","stable":true}},{"loader":{"version":"0.98.0\u001b]0;x\u0007"}},
+              {"loader":{"version":"0.97.0 x","stable":true}},{"loader":{"version":"0.16.9","stable":true}}])",
+          ">=0.16.5", "0.16.9", "" },
     };
     for (const PickCase& c : cases) {
         std::string error;
@@ -81,6 +85,13 @@ TEST(FabricProfileId, AcceptsOnlyASingleSafeName)
         { R"({"id":".hidden"})", std::nullopt, unexpected },
         { R"({"id":""})", std::nullopt, unexpected },
         { R"({"id":"cut\u0000short"})", std::nullopt, unexpected },
+        { R"({"id":"fabric\u001b]0;PWNED\u0007"})", std::nullopt, unexpected },
+        { R"({"id":"fabric\nx"})", std::nullopt, unexpected },
+        { R"({"id":"fabric\u202ex"})", std::nullopt, unexpected },
+        { R"({"id":"fabric x"})", std::nullopt, unexpected },
+        { R"({"id":")" + std::string(250, 'f') + R"("})", std::nullopt, unexpected }, // no room for ".json" and the temporary suffix
+        { std::string(R"({"id":"fabric-x"})") + '\0' + "garbage", std::nullopt, unreadable },
+        { R"({"id":"fabric-x"} {"id":"y"})", std::nullopt, unreadable },
         { R"({"id":7})", std::nullopt, unreadable },
         { R"({"name":"x"})", std::nullopt, unreadable },
         { R"(["fabric-x"])", std::nullopt, unreadable },
@@ -147,6 +158,11 @@ TEST(FabricVersionStep, FailuresNameTheCauseAndWriteNothing)
           "Fabric's launcher profile could not be read." },
         { "profile escaping versions", test::kProfilePath, HttpReply::json(R"({"id":"../../mods/x"})"),
           "Fabric's launcher profile has an unexpected id." },
+        { "profile followed by a NUL and garbage", test::kProfilePath,
+          HttpReply::json(std::string(R"({"id":"fabric-x"})") + '\0' + "#!/bin/sh"),
+          "Fabric's launcher profile could not be read." },
+        { "profile id too long for a file name", test::kProfilePath,
+          HttpReply::json(R"({"id":")" + std::string(250, 'f') + R"("})"), "Fabric's launcher profile has an unexpected id." },
     };
     for (const auto& c : cases) {
         DestinationRig rig;
@@ -163,7 +179,9 @@ TEST(FabricVersionStep, FailuresNameTheCauseAndWriteNothing)
     }
 }
 
-TEST(FabricVersionStep, VersionsAreSentAsSinglePathSegments)
+// The release list is read again by the job, and a Minecraft version that could climb the
+// service's paths drops its entry there, before anything is asked of Fabric.
+TEST(FabricVersionStep, AMinecraftVersionThatIsNoPlainNameNeverReachesFabric)
 {
     test::ServedRelease served;
     served.minecraft = "../../../../etc";
@@ -171,9 +189,10 @@ TEST(FabricVersionStep, VersionsAreSentAsSinglePathSegments)
     TempFolder temp;
     const RunSnapshot done = test::runJob(launcherContext(rig, temp));
     EXPECT_TRUE(done.failed);
-    const auto requests = rig.server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().target, "/v2/versions/loader/..%2F..%2F..%2F..%2Fetc");
+    EXPECT_EQ(done.error, "The release list has no version of ZARNITH to install right now.");
+    for (const auto& request : rig.server.requests())
+        EXPECT_FALSE(request.target.starts_with("/v2/")) << request.target;
+    EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "destination_rig.h"
+#include "release/json_document.h"
 
 namespace zarnith {
 namespace {
@@ -82,12 +84,21 @@ TEST(UpsertLauncherProfile, LayoutsOfTheExistingFile)
     }
 }
 
+std::string deepProfiles(std::size_t depth)
+{
+    return R"({"profiles":{},"deep":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
 TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
 {
     const struct {
-        const char* text;
+        std::string text;
         const char* error;
     } cases[] = {
+        { std::string(R"({"profiles":{}})") + '\0' + "trailing bytes", "launcher_profiles.json could not be read" },
+        { R"({"profiles":{}} {})", "launcher_profiles.json could not be read" },
+        { deepProfiles(kMaxJsonDepth), "launcher_profiles.json could not be read" }, // the root makes one more
+        { deepProfiles(60000), "launcher_profiles.json could not be read" },
         { "[]", "launcher_profiles.json could not be read" },
         { "{\"profiles\":{", "launcher_profiles.json could not be read" },
         { "", "launcher_profiles.json could not be read" },
@@ -101,6 +112,11 @@ TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
         EXPECT_EQ(error, c.error) << c.text;
     }
 
+    // The deepest file read is merged, and its depth survives.
+    const std::string merged = merge(deepProfiles(kMaxJsonDepth - 1), sampleProfile());
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), '['), std::ptrdiff_t(kMaxJsonDepth - 1)) << merged.substr(0, 200);
+    EXPECT_FALSE(parseOrderedJsonDocument(merged).is_discarded());
+
     std::string error;
     EXPECT_EQ(merge(R"({"profiles":{}})", sampleProfile("/home/\xFF/.minecraft/zarnith"), &error), "<none>");
     EXPECT_EQ(error, "the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't name "
@@ -109,6 +125,30 @@ TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
 
 // Everything of the user's survives a merge in meaning: the fixture with ZARNITH's entry
 // taken out again is the fixture.
+// Only the layout changes: numbers the library would print otherwise keep their digits.
+TEST(UpsertLauncherProfile, ForeignNumbersAreWrittenBackAsTheyWere)
+{
+    const std::string text = R"({"settings":{"big":123456789012345678901234567890,"low":-9223372036854775809,)"
+                             R"("scale":[1.0,1e5,-0.0,1.50,0.1,1E-7,18446744073709551615]},"profiles":{}})";
+    const std::string merged = merge(text, sampleProfile());
+    EXPECT_EQ(merged.substr(0, merged.find("  \"profiles\"")),
+              "{\n"
+              "  \"settings\": {\n"
+              "    \"big\": 123456789012345678901234567890,\n"
+              "    \"low\": -9223372036854775809,\n"
+              "    \"scale\": [\n"
+              "      1.0,\n"
+              "      1e5,\n"
+              "      -0.0,\n"
+              "      1.50,\n"
+              "      0.1,\n"
+              "      1E-7,\n"
+              "      18446744073709551615\n"
+              "    ]\n"
+              "  },\n");
+    EXPECT_EQ(merge(merged, sampleProfile()), merged); // and again on the next install
+}
+
 TEST(UpsertLauncherProfile, RealLauncherFileSurvives)
 {
     for (const char* name : { "minecraft/launcher_profiles.json", "minecraft/launcher_profiles_microsoft_store.json" }) {
@@ -199,10 +239,13 @@ TEST(LauncherProfileStep, SecondInstallKeepsCreatedAndDropsTheOwnFolder)
 TEST(LauncherProfileStep, AFileItCannotMergeStaysAsItWasWithItsBackup)
 {
     const struct {
-        const char* text;
+        std::string text;
         const char* error;
     } cases[] = {
         { "[1, 2]\n", "launcher_profiles.json could not be read. It was left as it was." },
+        { std::string("{\"profiles\": {}}") + '\0' + "{\"more\": 1}\n",
+          "launcher_profiles.json could not be read. It was left as it was." },
+        { deepProfiles(60000), "launcher_profiles.json could not be read. It was left as it was." },
         { "{\"profiles\": {\n", "launcher_profiles.json could not be read. It was left as it was." },
         { "{\"profiles\": [] }", "launcher_profiles.json has an unexpected layout. It was left as it was." },
     };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "destination_rig.h"
 #include "support/run_program.h"
@@ -66,6 +67,23 @@ TEST(Dump, WritesRawUtf8AndRefusesOtherBytes)
 
     json["bad"] = "/home/\xFF\xFE";
     EXPECT_EQ(formats::dump(json), "");
+}
+
+// The writer walks documents itself; its text must stay the library's pretty print.
+TEST(Dump, WritesWhatTheLibrarysPrettyPrinterWrites)
+{
+    using Json = nlohmann::ordered_json;
+    std::vector<std::string> texts = {
+        R"({"a":[],"b":{},"c":[[],[{}],{"d":[1,-2,1.5,true,false,null]}],"e":"tab\t\u0001 \u007f \\ / \u00e9"})",
+        R"([])", R"("top")", R"(12)", R"([[[[["deep"]]]]])",
+    };
+    for (const char* fixture : { "minecraft/launcher_profiles.json", "prism/instances/Vanilla/mmc-pack.json",
+                                 "fabric-meta/profile-1.21.11-0.17.3.json", "fabric-meta/loader-list-1.21.11.json" })
+        texts.push_back(test::destinationFixture(fixture));
+    for (const std::string& text : texts) {
+        const Json json = Json::parse(text);
+        EXPECT_EQ(formats::dump(json), json.dump(2, ' ', false) + "\n") << text.substr(0, 60);
+    }
 }
 
 // Reads a package with Python's zipfile: "name size" per member, then the index text.

@@ -124,11 +124,25 @@ TEST(PrismFormats, ExistingComponentListsAreUpdatedInPlace)
         EXPECT_EQ(Json::parse(*pack).dump(), c.expected) << c.name;
     }
 
-    for (const char* bad : { "[]", "{", "null", "\"x\"" }) {
+    const std::string bads[] = { "[]", "{", "null", "\"x\"", std::string("{}") + '\0' + "{\"components\":[]}",
+                                 std::string(100000, '[') + std::string(100000, ']') };
+    for (const std::string& bad : bads) {
         std::string error;
-        EXPECT_FALSE(formats::prismPack(bad, "1.21.11", "0.17.3", error)) << bad;
-        EXPECT_EQ(error, "the instance's mmc-pack.json could not be read") << bad;
+        EXPECT_FALSE(formats::prismPack(bad, "1.21.11", "0.17.3", error)) << bad.substr(0, 20);
+        EXPECT_EQ(error, "the instance's mmc-pack.json could not be read") << bad.substr(0, 20);
     }
+}
+
+TEST(PrismFormats, ForeignNumbersAreWrittenBackAsTheyWere)
+{
+    const char* existing = R"({"components":[{"uid":"org.lwjgl3","cachedVolatile":1.50,"build":123456789012345678901234567890},)"
+                           R"({"uid":"net.minecraft","version":"1.21.1","order":-9223372036854775809}],"formatVersion":1,"t":1e5})";
+    std::string error;
+    const auto pack = formats::prismPack(existing, "1.21.11", "0.17.3", error);
+    ASSERT_TRUE(pack) << error;
+    for (const char* kept : { "\"cachedVolatile\": 1.50,", "\"build\": 123456789012345678901234567890\n",
+                              "\"order\": -9223372036854775809\n", "\"t\": 1e5\n" })
+        EXPECT_NE(pack->find(kept), std::string::npos) << kept << " in\n" << *pack;
 }
 
 class PrismStep : public ::testing::Test {
@@ -226,6 +240,19 @@ TEST_F(PrismStep, UnreadableComponentListFailsAndStaysAsItWas)
     EXPECT_EQ(done.error, "the instance's mmc-pack.json could not be read.");
     EXPECT_EQ(test::readTestFile(instance / "mmc-pack.json"), "[\"not an object\"]");
     EXPECT_FALSE(fs::exists(instance / "minecraft"));
+}
+
+TEST_F(PrismStep, ComponentListsBeyondReadingStayAsTheyWere)
+{
+    ASSERT_TRUE(test::writeTestFile(instance / "instance.cfg", "[General]\n"));
+    for (const std::string& text : { std::string("{\"components\":[]}") + '\0' + "trailing bytes",
+                                     std::string(100000, '[') + std::string(100000, ']') }) {
+        ASSERT_TRUE(test::writeTestFile(instance / "mmc-pack.json", text));
+        const RunSnapshot done = install();
+        EXPECT_TRUE(done.failed);
+        EXPECT_EQ(done.error, "the instance's mmc-pack.json could not be read.");
+        EXPECT_TRUE(test::readTestFile(instance / "mmc-pack.json") == text) << "changed";
+    }
 }
 
 TEST_F(PrismStep, AFolderInTheWayIsLeftAloneAndOnlyTheStagingAreaRemains)

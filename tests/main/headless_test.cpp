@@ -219,5 +219,52 @@ TEST_F(HeadlessTest, PackageDestinationsNameThePackage)
     }
 }
 
+// Each of these would be picked (it is newer) if the list could steer a path or the terminal.
+TEST_F(HeadlessTest, AHostileReleaseListSteersNoPathAndNoTerminal)
+{
+    std::vector<ServedRelease> releases = {served};
+    const auto hostile = [&](std::function<void(ServedRelease&)> change) {
+        ServedRelease release = served;
+        release.sequence = 9;
+        change(release);
+        releases.push_back(release);
+    };
+    hostile([](ServedRelease& r) { r.version = "1/../../outside/pwned"; });
+    hostile([](ServedRelease& r) { r.version = "1.0\x1b]0;PWNED\x07"; });
+    hostile([](ServedRelease& r) { r.version = std::string("1.0\0.sh", 7); });
+    hostile([](ServedRelease& r) { r.version = "1.0\xe2\x80\xae"; });
+    hostile([](ServedRelease& r) { r.fileName = "zarnith\x1b[2J\n.jar"; });
+    hostile([](ServedRelease& r) { r.fileName = std::string(246, 'z') + ".jar"; });
+    hostile([](ServedRelease& r) { r.minecraft = "1.21.11/../../../../v2"; });
+    listUrl = server.serveReleaseList("/v1/downloads.json", releases);
+
+    const fs::path folder = temp / "downloads";
+    fs::create_directories(folder);
+    const auto result = install("curseforge", folder);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Installing ZARNITH 1.0.3 (zarnith-1.0.3.jar) into " + folder.string() + "\n", 0), 0u)
+        << result.out;
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"downloads"});
+    EXPECT_EQ(entries(folder), std::set<std::string>{"ZARNITH-1.0.3-curseforge.zip"});
+}
+
+// Text from outside that is still printed (here a requirement from the release list, inside the
+// error) shows its control characters instead of handing them to the terminal.
+TEST_F(HeadlessTest, OutsideTextReachesTheTerminalEscaped)
+{
+    served.loaderRequirement = ">=99\x1b]0;PWNED\x07\xe2\x80\xae\r";
+    listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    const fs::path folder = temp / ".minecraft";
+    fs::create_directories(folder);
+    const auto result = install("minecraft", folder, {"--no-profile"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed: Fabric has no loader version that matches >=99\\x1b]0;PWNED\\x07\\u202e\\x0d.\n");
+    for (const std::string& stream : {result.out, result.err})
+        EXPECT_FALSE(std::any_of(stream.begin(), stream.end(), [](char c) { return c != '\n' && (unsigned char)c < 0x20; }))
+            << stream;
+}
+
 } // namespace
 } // namespace zarnith

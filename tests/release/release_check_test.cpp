@@ -1,4 +1,5 @@
 #include "release/release_check.h"
+#include "release/untrusted_text.h"
 
 #include "support/http_server.h"
 
@@ -248,6 +249,8 @@ TEST(ParseInstallerRelease, UntrustedOrMalformedUrlsStayEmpty)
         R"({"version": "1.0", "files": {"linux": {"url": "https://cdn.downloads.example.dev/l"}}})",
         R"({"version": "1.0", "files": {"linux": {"url": "https://x@downloads.example.dev/l"}}})",
         R"({"version": "1.0", "files": {"linux": {"url": "http://127.0.0.1/l"}}})",
+        R"({"version": "1.0", "files": {"linux": {"url": "https://downloads.example.dev/l\u001b]0;x\u0007"}}})",
+        R"({"version": "1.0", "files": {"linux": {"url": "https://downloads.example.dev/a b"}}})",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -277,6 +280,11 @@ TEST(ParseInstallerRelease, Failures)
         {R"({"version": "v1.0"})", "no version"},
         {R"({"version": 1})", "no version"},
         {R"({"version": null})", "no version"},
+        {R"({"version": "1.0\u001b]0;PWNED\u0007"})", "no version"},
+        {R"({"version": "1.0\n"})", "no version"},
+        {R"({"version": "1.0\u202e"})", "no version"},
+        {R"({"version": "1.0 beta"})", "no version"},
+        {R"({"version": "1)" + std::string(kMaxNameBytes, '0') + R"("})", "no version"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.substr(0, 40));

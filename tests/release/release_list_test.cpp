@@ -2,6 +2,7 @@
 
 #include "release/deployment.h"
 #include "net/urls.h"
+#include "release/untrusted_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -169,6 +170,19 @@ TEST(ParseManifest, AcceptsOrDropsEachEntry)
         {"missing minecraft", erase("minecraft"), false},
         {"empty loader", set("loader", ""), false},
         {"empty version", set("version", ""), false},
+        // Versions name packages and Minecraft versions reach URLs and launcher files.
+        {"version with build metadata", set("version", "1.0.3+mc1.21.11"), true},
+        {"version longest", set("version", std::string(kMaxNameBytes, '1')), true},
+        {"version too long", set("version", std::string(kMaxNameBytes + 1, '1')), false},
+        {"version climbing out", set("version", "1/../../outside/pwned"), false},
+        {"version from the root", set("version", "/../../../tmp/x"), false},
+        {"version with a terminal escape", set("version", "1.0\x1b]0;PWNED\x07"), false},
+        {"version with a NUL", set("version", std::string("1.0\0evil", 8)), false},
+        {"version with a line break", set("version", "1.0\nDone"), false},
+        {"version with a right-to-left override", set("version", "1.0\u202e"), false},
+        {"minecraft with a slash", set("minecraft", "1.21/../x"), false},
+        {"minecraft with a space", set("minecraft", "1.21 x"), false},
+        {"minecraft snapshot", set("minecraft", "24w14a"), true},
         {"missing releaseId", erase("releaseId"), true},
         {"channel beta", set("channel", "beta"), true},
         {"channel alpha", set("channel", "alpha"), true},
@@ -184,6 +198,12 @@ TEST(ParseManifest, AcceptsOrDropsEachEntry)
         {"drive", set("fileName", "C:x.jar"), false},
         {"hidden", set("fileName", ".hidden.jar"), false},
         {"NUL byte", set("fileName", std::string("x\0.sh.jar", 9)), false},
+        {"terminal escape", set("fileName", "x\x1b]0;PWNED\x07.jar"), false},
+        {"line break", set("fileName", "x\n.jar"), false},
+        {"bidirectional override", set("fileName", "x\u202erab.jar"), false},
+        {"space", set("fileName", "my mod.jar"), false},
+        {"longest name", set("fileName", std::string(kMaxNameBytes - 4, 'a') + ".jar"), true},
+        {"name too long for its temporary", set("fileName", std::string(246, 'a') + ".jar"), false},
         {"name of wrong type", set("fileName", Json::array({"x.jar"})), false},
         // Artifact trust.
         {"other port on the host", set("url", std::string("https://") + kHost + ":8443/a.jar"), true},
@@ -193,6 +213,8 @@ TEST(ParseManifest, AcceptsOrDropsEachEntry)
         {"loopback without custom list", set("url", "http://127.0.0.1/a.jar"), false},
         {"user information", set("url", std::string("https://x@") + kHost + "/a.jar"), false},
         {"missing url", erase("url"), false},
+        {"url with a line break", set("url", std::string("https://") + kHost + "/a.jar\r\nX: y"), false},
+        {"url with a space", set("url", std::string("https://") + kHost + "/a b.jar"), false},
         // Digest.
         {"upper-case digest", set("sha256", "4F1CA3C9F5E7CF3B8F1D0DE0D4B1A5EC3E8F0F2B6A8C4C7B0E0D4A1F2C3B4A59"), true},
         {"63 digits", set("sha256", std::string(kDigest).substr(1)), false},
@@ -316,8 +338,8 @@ TEST(ParseManifest, HostileDocumentsEndInAMessage)
     std::string unclosed = std::string(500000, '[');
 
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {deepArrays, std::nullopt}, // parses: every element is skipped
-        {deepObjects, "the release list uses a format this installer does not know (schemaVersion)"},
+        {deepArrays, kJson},  // far beyond any real list's nesting
+        {deepObjects, kJson},
         {unclosed, kJson},
         {std::string(1 << 20, '\0'), kJson},
         {R"({"schemaVersion": 1, "downloads": [)" + std::string(1000, '9') + "]}", kJson}, // beyond a double
@@ -345,14 +367,13 @@ TEST(ParseManifest, HostileDocumentsEndInAMessage)
 
 TEST(ParseManifest, EntryWithNulBytesInStringsIsHandled)
 {
-    // NUL bytes inside JSON strings survive into the record instead of truncating it.
+    // An escaped NUL in the notes survives into the record instead of truncating it (one in
+    // a name drops the entry: see the entry rules).
     Json entry = validEntry();
-    entry["version"] = std::string("1.0\0evil", 8);
     entry["changelog"]["en_us"] = std::string("a\0b", 3);
     auto releases = parse(listOf(Json::array({entry})));
     ASSERT_TRUE(releases.has_value());
     ASSERT_EQ(releases->size(), 1u);
-    EXPECT_EQ(releases->front().version.size(), 8u);
     EXPECT_EQ(releases->front().changelog, std::string("a\0b", 3));
 }
 
@@ -549,7 +570,7 @@ TEST(ParseManifest, MutatedDocumentsAlwaysEndInAKnownOutcome)
         }
         for (const ReleaseFile& r : *releases) {
             EXPECT_FALSE(r.profileId.empty() || r.version.empty() || r.minecraft.empty() || r.loader.empty());
-            EXPECT_EQ(r.fileName.find_first_of(std::string_view("/\\:\0", 4)), std::string::npos);
+            EXPECT_TRUE(isSafeName(r.fileName) && isSafeName(r.version) && isSafeName(r.minecraft)) << r.fileName;
             EXPECT_TRUE(isTrustedUrl(r.url, {source.trustedHost}, false)) << r.url;
             EXPECT_EQ(r.sha256.size(), 64u);
             EXPECT_TRUE(r.sizeBytes >= 1 && r.sizeBytes <= 536870912u);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zarnith {
+
+// The longest name accepted from outside. The longest file name made from one is a package,
+// "ZARNITH-" + version + "-curseforge.zip", written first under that name + ".zarnith-tmp":
+// 8 + 128 + 15 + 12 = 163 bytes, well inside the 255 that Linux file systems allow.
+inline constexpr std::size_t kMaxNameBytes = 128;
+
+// The longest download address accepted from outside.
+inline constexpr std::size_t kMaxUrlBytes = 2048;
+
+// Whether text from outside (a release list, Fabric's answers) may name a file, a folder or a
+// URL path segment as it is: 1 to kMaxNameBytes bytes of A-Z a-z 0-9 . _ + -, beginning with a
+// letter or digit, without "..". Versions ("1.0.3+mc1.21.11"), jar names and Fabric's profile
+// ids all fit; separators, control characters, spaces and non-ASCII text never do.
+bool isSafeName(std::string_view text);
+
+// Whether an address from outside is plain URL text: 1 to kMaxUrlBytes bytes of printable
+// ASCII without spaces (anything else must be percent-encoded in a URL).
+bool isUrlText(std::string_view text);
+
+// The text for a terminal line: control characters, DEL and bytes that are not UTF-8 as \xNN,
+// C1 controls, bidirectional controls and line separators as \uNNNN; everything else as it is.
+std::string escapeControls(std::string_view text);
+
+} // namespace zarnith

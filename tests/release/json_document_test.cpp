@@ -1,0 +1,110 @@
+#include "release/json_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zarnith {
+namespace {
+
+std::string nested(std::size_t depth, char open, char close, const std::string& inner = "1")
+{
+    return std::string(depth, open) + inner + std::string(depth, close);
+}
+
+std::string nestedObjects(std::size_t depth)
+{
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += "{\"a\":";
+    return text + "1" + std::string(depth, '}');
+}
+
+TEST(JsonDocument, AcceptsExactlyOneValueWithinTheDepthLimit)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        { "object with surrounding white space", " \t\r\n{\"a\": [1, 2]} \n", true },
+        { "arrays at the limit", nested(kMaxJsonDepth, '[', ']'), true },
+        { "objects at the limit", nestedObjects(kMaxJsonDepth), true },
+        { "arrays one beyond", nested(kMaxJsonDepth + 1, '[', ']'), false },
+        { "objects one beyond", nestedObjects(kMaxJsonDepth + 1), false },
+        { "a launcher file 60,000 deep", "{\"profiles\":" + nested(60000, '[', ']') + "}", false },
+        { "unclosed 500,000 deep", std::string(500000, '['), false },
+        { "NUL then garbage", "{\"id\":\"x\"}" + nul + "garbage", false },
+        { "NUL then nothing", "{}" + nul, false },
+        { "NUL inside a member name", "{\"a" + nul + "b\":1}", false },
+        { "trailing garbage", "{} x", false },
+        { "a second value", "{} {}", false },
+        { "comment", "{} // note", false },
+        { "empty", "", false },
+        { "escaped NUL is text", R"({"a":"\u0000"})", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!parseJsonDocument(c.text).is_discarded(), c.accepted);
+        EXPECT_EQ(!parseOrderedJsonDocument(c.text).is_discarded(), c.accepted);
+    }
+}
+
+TEST(JsonDocument, BuildsTheSameDocumentAsTheLibrary)
+{
+    const std::string text = R"({"z": [1, -2, 1.5, true, null, "s\u00e9", {}, []], "a": {"b": {"c": "d"}}, "z2": 0})";
+    EXPECT_EQ(parseJsonDocument(text), nlohmann::json::parse(text));
+    const nlohmann::ordered_json ordered = parseOrderedJsonDocument(text);
+    EXPECT_EQ(ordered, nlohmann::ordered_json::parse(text));
+    EXPECT_EQ(ordered.begin().key(), "z"); // text order, not sorted
+
+    // A repeated member keeps its first place and takes the last value, as with the library.
+    const std::string repeated = R"({"b": 1, "a": 2, "b": 3})";
+    EXPECT_EQ(parseOrderedJsonDocument(repeated).dump(), nlohmann::ordered_json::parse(repeated).dump());
+}
+
+TEST(JsonDocument, KeepsNumbersTheWriterWouldChange)
+{
+    const struct {
+        const char* text;
+        bool kept; // held as written; otherwise an ordinary number that prints the same
+    } cases[] = {
+        { "123456789012345678901234567890", true },
+        { "-9223372036854775809", true },
+        { "18446744073709551616", true },
+        { "1e5", true },
+        { "1E+2", true },
+        { "1.50", true },
+        { "0.10", true },
+        { "1.0", false },
+        { "-0.0", false },
+        { "0.1", false },
+        { "1.5", false },
+        { "18446744073709551615", false },
+        { "-9223372036854775808", false },
+        { "42", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const nlohmann::ordered_json document = parseOrderedJsonDocument(std::string("[") + c.text + "]");
+        ASSERT_TRUE(document.is_array());
+        const nlohmann::ordered_json& number = document[0];
+        if (c.kept) {
+            EXPECT_EQ(rawNumberText(number), std::string_view(c.text));
+            EXPECT_FALSE(number.is_number()); // never read as some other value
+        } else {
+            EXPECT_FALSE(rawNumberText(number).has_value());
+            EXPECT_TRUE(number.is_number());
+            EXPECT_EQ(number.dump(), c.text);
+        }
+    }
+    // The numbers the program reads keep their kinds.
+    const nlohmann::json read = parseJsonDocument(R"({"size": 21044144, "sequence": 18446744073709551615, "n": -1})");
+    EXPECT_TRUE(read["size"].is_number_unsigned());
+    EXPECT_EQ(read["sequence"].get<std::uint64_t>(), 18446744073709551615u);
+    EXPECT_TRUE(read["n"].is_number_integer());
+}
+
+} // namespace
+} // namespace zarnith
