@@ -10,8 +10,9 @@
 #include <optional>
 #include <utility>
 
-#include <SDL3/SDL.h>
 #include <unistd.h>
+
+#include <SDL3/SDL.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
@@ -206,19 +207,24 @@ void Host::loadPictures() {
         SDL_Log("Artwork: %s", error.c_str());
 }
 
-// Pictures reach the draw lists as the toolkit's blit records; any picture a record names that
-// is still blank is decoded now, before the frame is rendered.
+// The toolkit draws pictures as blit records in draw callbacks; Dear ImGui's own image calls
+// name them as the command's texture. Any picture a frame names that is still blank is decoded
+// now, before the frame is rendered.
 void Host::fillDrawnPictures(const ImDrawData& drawData) {
     if (pendingPictures.empty())
         return;
     std::string error;
     for (const ImDrawList* list : drawData.CmdLists) {
         for (const ImDrawCmd& command : list->CmdBuffer) {
-            if (command.UserCallback == nullptr || command.UserCallbackDataSize != sizeof(ui::BlitRecord))
-                continue;
-            const auto* record = static_cast<const ui::BlitRecord*>(command.UserCallbackData);
+            const SDL_Texture* named = nullptr;
+            if (command.UserCallback == nullptr) {
+                if (command.TexRef._TexData == nullptr) // a font atlas texture otherwise
+                    named = reinterpret_cast<const SDL_Texture*>(static_cast<std::uintptr_t>(command.TexRef._TexID));
+            } else if (command.UserCallbackDataSize == sizeof(ui::BlitRecord)) {
+                named = static_cast<const ui::BlitRecord*>(command.UserCallbackData)->texture;
+            }
             const auto pending = std::find_if(pendingPictures.begin(), pendingPictures.end(),
-                                              [&](const PendingPicture& p) { return p.texture->handle == record->texture; });
+                                              [&](const PendingPicture& p) { return named && p.texture->handle == named; });
             if (pending == pendingPictures.end())
                 continue;
             if (!pending->texture->fill(pending->bytes, error))

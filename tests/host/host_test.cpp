@@ -298,6 +298,19 @@ TEST_F(HostTest, APictureIsDecodedByTheFrameThatFirstDrawsIt) {
     ASSERT_EQ(first.width, 1000);
     EXPECT_TRUE(first.rgba == expected.rgba);
     EXPECT_FALSE(sameColour(expected.at(500, 320), 0x17, 0x16, 0x15)); // the art, not the background
+
+    // A picture drawn through Dear ImGui's own image call is decoded the same way.
+    const Texture eager = Texture::decode(h.renderer, res::platformMark(3, 2), error);
+    const Texture* mark = &h.marks[3][2];
+    app.draw = [&](const ImRect& area, float) {
+        ImGui::GetWindowDrawList()->AddImage(ImTextureRef(reinterpret_cast<ImTextureID>(mark->handle)), area.Min,
+                                             ImVec2(area.Min.x + 128, area.Min.y + 128));
+    };
+    ASSERT_TRUE(h.frame(app, 0.0, (folder / "mark.png").string()));
+    mark = &eager;
+    ASSERT_TRUE(h.frame(app, 0.0, (folder / "eager.png").string()));
+    EXPECT_TRUE(readPng(folder / "mark.png").rgba == readPng(folder / "eager.png").rgba);
+    EXPECT_FALSE(sameColour(readPng(folder / "eager.png").at(64, 64), 0x17, 0x16, 0x15));
     EXPECT_FALSE(logged("Artwork: "));
 }
 
