@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarnith {
@@ -206,8 +207,12 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
     constexpr double kTitle = 3.0;
     const double clock = 100.0;
 
-    // The lowest contrast per screen (over every setting), for the record.
-    std::map<std::string, std::pair<double, double>> lowest; // body, title
+    // The lowest contrast per screen over every setting, for the record: of all its text, and of
+    // the text between header and footer alone (the screen's own, over art or panels).
+    struct Lowest {
+        double body = 100.0, title = 100.0, ownBody = 100.0, ownTitle = 100.0;
+    };
+    std::map<std::string, Lowest> lowest;
 
     for (const Setting& setting : settings) {
         const std::string where = std::to_string(setting.width) + "x" + std::to_string(setting.height) + " at " +
@@ -247,7 +252,12 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
             ASSERT_EQ(with.width, without.width);
             ASSERT_EQ(log.runs.size(), 2 * runs) << "both renders draw the same text";
 
-            auto& [bodyLow, titleLow] = lowest.try_emplace(screen.name, 100.0, 100.0).first->second;
+            Lowest& low = lowest[screen.name];
+            const float headerBottom = std::round(64.0f * host->layoutScale());
+            float footerTop = float(with.height);
+            for (std::size_t i = 0; i < runs; ++i)
+                if (log.runs[i].min.y > with.height / 2 && std::string_view(kDisclaimer).find(log.runs[i].text) == 0)
+                    footerTop = std::min(footerTop, log.runs[i].min.y);
             for (std::size_t i = 0; i < runs; ++i) {
                 const ui::TextRun& run = log.runs[i];
                 // Disabled controls are exempt, as WCAG has it; they are dimmed on purpose.
@@ -268,14 +278,21 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
                 }
                 const double needed = m.title ? kTitle : kBody;
                 EXPECT_GE(m.contrast, needed) << "\"" << m.text << "\"";
-                (m.title ? titleLow : bodyLow) = std::min(m.title ? titleLow : bodyLow, m.contrast);
+                double& all = m.title ? low.title : low.body;
+                all = std::min(all, m.contrast);
+                if (run.min.y >= headerBottom && run.max.y <= footerTop) {
+                    double& own = m.title ? low.ownTitle : low.ownBody;
+                    own = std::min(own, m.contrast);
+                }
             }
         }
     }
 
-    std::printf("lowest contrast per screen (body, title; 100 = none of that kind):\n");
+    std::printf("lowest contrast per screen: body and title text of the whole window, then of the screen\n"
+                "between header and footer (100 = no text of that kind)\n");
     for (const auto& [name, low] : lowest)
-        std::printf("  %-32s %6.2f  %6.2f\n", name.c_str(), low.first, low.second);
+        std::printf("  %-32s %6.2f %6.2f   %6.2f %6.2f\n", name.c_str(), low.body, low.title, low.ownBody,
+                    low.ownTitle);
 }
 
 } // namespace
