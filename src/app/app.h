@@ -111,6 +111,7 @@ public:
     RunSnapshot outcome;  // the final snapshot of the last run, or a forced sample
     InstallChoice choice; // the choice of the current or last run
     double copiedAt = -1.0; // last copy to the clipboard; negative: never
+    float notesScroll = 0.0f; // rules the release notes page is scrolled by
     double now = 0.0;       // the current frame's time in seconds
     std::string pickError;  // the last folder-dialog failure
     double pickErrorAt = 0.0;

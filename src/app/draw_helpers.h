@@ -36,8 +36,13 @@ void drawTitleLine(const ui::Ui& ui, const PixelTitle& title, ImVec2 pos, float 
 // Pixel size of a 12-cell icon meant to be about `designSize` units wide; at least 1.
 float iconPixel(const ui::Ui& ui, float designSize);
 
-// The "CONCEPT ART" tag in the top-right corner of a picture.
+// The "CONCEPT ART" tag in the top-right corner of a picture, and where it goes.
 void drawArtTag(const ui::Ui& ui, const ImRect& art);
+ImRect artTagRect(const ui::Ui& ui, const ImRect& art);
+
+// A soft band of the palette's darkest colour behind a column of text laid over art, so the
+// text reads wherever the picture is bright; `column` is the rectangle the text occupies.
+void drawTextBacking(const ui::Ui& ui, const ImRect& column);
 
 // "ZARNITH", a copper square and the upper-cased text on one line px(21) high.
 void drawEyebrow(const ui::Ui& ui, ImVec2 pos, std::string_view text);

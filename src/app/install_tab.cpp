@@ -20,6 +20,8 @@ namespace {
 constexpr ImU32 kTagFill = 0xe0151617;  // kCharcoal, mostly opaque
 constexpr ImU32 kArtFade = 0xd6151617;  // kCharcoal over the left of the art
 constexpr ImU32 kClear = 0x00151617;
+constexpr const char* kArtTag = "CONCEPT ART";
+constexpr ImU32 kTextBacking = 0xb4151617; // kCharcoal behind text over the art
 
 // The host the release list is read from, for the "Reading …" line.
 std::string releaseHost(const AppConfig& config) {
@@ -56,18 +58,27 @@ float iconPixel(const ui::Ui& ui, float designSize) {
     return std::max(1.0f, std::round(designSize * ui.metrics.scale / 12.0f));
 }
 
-void drawArtTag(const ui::Ui& ui, const ImRect& art) {
+ImRect artTagRect(const ui::Ui& ui, const ImRect& art) {
     const ui::TextStyle style{&ui.fonts->bold, ui.px(12), 0.08f, ui::kBone};
-    const char* text = "CONCEPT ART";
-    const float border = ui.px1(2);
-    const float width = std::round(ui::textWidth(style, text) + 2.0f * ui.px(12) + 2.0f * border);
-    const float height = ui.px(28);
+    const float width = std::round(ui::textWidth(style, kArtTag) + 2.0f * ui.px(12) + 2.0f * ui.px1(2));
     const float right = art.Max.x - ui.px(16);
     const float top = art.Min.y + ui.px(16);
-    const ImRect tag(right - width, top, right, top + height);
+    return ImRect(right - width, top, right, top + ui.px(28));
+}
+
+void drawArtTag(const ui::Ui& ui, const ImRect& art) {
+    const ui::TextStyle style{&ui.fonts->bold, ui.px(12), 0.08f, ui::kBone};
+    const float border = ui.px1(2);
+    const ImRect tag = artTagRect(ui, art);
     ui.drawList->AddRectFilled(tag.Min, tag.Max, kTagFill);
     ui::drawFrame(ui.drawList, tag, ui::kCharcoal, border);
-    ui::drawText(ui.drawList, style, ImVec2(tag.Min.x + border + ui.px(12), tag.Min.y), height, text);
+    ui::drawText(ui.drawList, style, ImVec2(tag.Min.x + border + ui.px(12), tag.Min.y), tag.GetHeight(), kArtTag);
+}
+
+void drawTextBacking(const ui::Ui& ui, const ImRect& column) {
+    ImRect core = column;
+    core.Expand(ui.px(16));
+    ui::drawShadeBand(ui.drawList, core, ui.px(48), kTextBacking);
 }
 
 void drawEyebrow(const ui::Ui& ui, ImVec2 pos, std::string_view text) {
@@ -161,6 +172,7 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
         eyebrow = "Latest version unavailable";
     else
         eyebrow = "Finding the latest version";
+    drawTextBacking(ui, ImRect(textX, top, textX + textWidth, top + block));
     drawEyebrow(ui, ImVec2(textX, top), eyebrow);
     float y = top + ui.px(21) + ui.px(14);
     for (std::string_view line : headline) {

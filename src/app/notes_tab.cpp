@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace zarnith {
 
@@ -16,8 +18,11 @@ namespace {
 
 constexpr double kCopiedSeconds = 2.5;
 
-// One "label  value" line of the side panel; returns the y of the next row.
+// One "label  value" line of the side panel; returns the y of the next row. A row without a value
+// is left out.
 float drawFactRow(const ui::Ui& ui, float x, float y, float width, std::string_view label, std::string_view value) {
+    if (value.empty())
+        return y;
     const ui::TextStyle labelStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     const ui::TextStyle valueStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
     ui::drawText(ui.drawList, labelStyle, ImVec2(x, y), ui.px(22), label);
@@ -57,22 +62,44 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
     const ui::TextStyle changeStyle{&ui.fonts->regular, ui.px(17), 0.0f, ui::kPaperInk};
     const auto changelog = ui::wrapText(changeStyle, release->changelog, journalWidth - ui.px(48) - ui.px(32));
 
+    // Requirement and file rows with nothing to show are left out.
+    const std::pair<std::string, std::string> needs[] = {
+        {"Minecraft", release->minecraft.empty() ? std::string() : "Java Edition " + release->minecraft},
+        {format::loaderName(release->loader) + " Loader", format::requirement(release->loaderRequirement)},
+        {"Java", format::requirement(release->javaRequirement)},
+    };
+    const std::pair<std::string, std::string> file[] = {
+        {"File", release->fileName},
+        {"Size", format::bytes(release->sizeBytes)},
+    };
+    const auto shown = [](const auto& rows) {
+        return static_cast<float>(std::count_if(std::begin(rows), std::end(rows),
+                                                [](const auto& row) { return !row.second.empty(); }));
+    };
+
     const ui::ButtonSpec copy{"Copy checksum", ui::ButtonKind::Secondary, ui::ButtonSize::Small, ui::Icon::Copy, true};
     const ImVec2 copySize = ui::blockButtonSize(ui, copy);
-    const float panelNeeds = ui.px(24) + ui.px(28) + 3.0f * ui.px(28) + ui.px(8) + ui.px1(2) + ui.px(20) + ui.px(28) +
-                             2.0f * ui.px(28) + ui.px(24) + 2.0f * ui.px(20) + ui.px(12) + copySize.y + ui.px(24);
-    const float height = std::min(std::max((static_cast<float>(changelog.size()) + 7.0f) * rule, panelNeeds),
-                                  rect.GetHeight() - 2.0f * margin - ui.px(8));
+    const float panelNeeds = ui.px(24) + ui.px(28) + shown(needs) * ui.px(28) + ui.px(8) + ui.px1(2) + ui.px(20) +
+                             ui.px(28) + shown(file) * ui.px(28) + ui.px(24) + 2.0f * ui.px(20) + ui.px(12) +
+                             copySize.y + ui.px(24);
+    const float contentRows = static_cast<float>(changelog.size()) + 7.0f;
+    const float height = std::min(std::max(contentRows * rule, panelNeeds), rect.GetHeight() - 2.0f * margin - ui.px(8));
     const ImRect journal(journalX, journalY, journalX + journalWidth, journalY + height);
 
-    // The journal page; long notes are cut off at its edge.
+    // The journal page; notes longer than the page scroll by whole rules, so every line stays on one.
+    const float visibleRows = std::floor(height / rule);
+    const ui::Interaction page =
+        ui::scrollRegion(ui, "##release-notes", journal, notesScroll, contentRows - visibleRows, visibleRows - 1.0f);
+    const float top = journalY - std::round(notesScroll) * rule;
     ui::journalPanel(ui, journal, rule);
-    list->PushClipRect(journal.Min, journal.Max, true);
+    const float border = ui.px1(3);
+    list->PushClipRect(ImVec2(journal.Min.x + border, journal.Min.y + border),
+                       ImVec2(journal.Max.x - border, journal.Max.y - border), true);
     {
         const float k = iconPixel(ui, 12);
         const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(12), 0.08f, ui::kPaperMuted};
         const float content = 12.0f * k + ui.px(8) + ui::textWidth(labelStyle, "RELEASE NOTES");
-        const float labelTop = journalY + rule;
+        const float labelTop = top + rule;
         const ImRect label(textX, labelTop, std::round(textX + content + 2.0f * ui.px(12)), labelTop + rule);
         list->AddRectFilled(label.Min, label.Max, ui::kPaper);
         ui::drawDashedFrame(list, label, ui::kPaperMuted, ui.px1(2), ui.px(6));
@@ -83,24 +110,32 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
 
         ui::TextStyle heading = pixelTitle(ui, 33).style;
         heading.color = ui::kPaperInk;
-        ui::drawText(list, heading, ImVec2(textX, journalY + 3.0f * rule), rule,
+        ui::drawText(list, heading, ImVec2(textX, top + 3.0f * rule), rule,
                      "ZARNITH " + std::string(format::versionCore(release->version)));
 
         const std::string date = format::longDate(release->publishedAt);
         const std::string channel = format::channelName(release->channel) + " release";
         const ui::TextStyle meta{&ui.fonts->regular, ui.px(15), 0.0f, ui::kPaperMuted};
-        ui::drawText(list, meta, ImVec2(textX, journalY + 4.0f * rule), rule,
+        ui::drawText(list, meta, ImVec2(textX, top + 4.0f * rule), rule,
                      date.empty() ? channel : "Published " + date + " \u00b7 " + channel);
 
-        float y = journalY + 6.0f * rule;
+        float y = top + 6.0f * rule;
         for (std::string_view line : changelog) {
             if (y >= journal.Max.y)
                 break;
-            ui::drawText(list, changeStyle, ImVec2(textX, y), rule, line);
+            if (y + rule > journal.Min.y)
+                ui::drawText(list, changeStyle, ImVec2(textX, y), rule, line);
             y += rule;
         }
     }
     list->PopClipRect();
+    if (contentRows > visibleRows) {
+        const float barRight = journal.Max.x - border - ui.px(8);
+        ui::scrollBar(ui, ImRect(barRight - ui.px1(6), journal.Min.y + ui.px(16), barRight, journal.Max.y - ui.px(16)),
+                      std::round(notesScroll), visibleRows, contentRows, ui::kPaperShade, ui::kPaperMuted);
+    }
+    if (page.focused)
+        ui::drawFocusRing(list, journal, ui.metrics, ui::kCopperLight, 3);
 
     // Side panel: requirements and the file's facts.
     const ImRect panel(journal.Max.x + rule, journal.Min.y, rect.Max.x - margin, journal.Max.y);
@@ -111,18 +146,16 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
 
     drawSectionLabel(ui, x, y, "WHAT YOU NEED");
     y += ui.px(28);
-    y = drawFactRow(ui, x, y, width, "Minecraft", "Java Edition " + release->minecraft);
-    y = drawFactRow(ui, x, y, width, format::loaderName(release->loader) + " Loader",
-                    format::requirement(release->loaderRequirement));
-    y = drawFactRow(ui, x, y, width, "Java", format::requirement(release->javaRequirement));
+    for (const auto& [label, value] : needs)
+        y = drawFactRow(ui, x, y, width, label, value);
     y += ui.px(8);
     list->AddRectFilled(ImVec2(x, y), ImVec2(x + width, y + ui.px1(2)), ui::kStoneLight);
     y += ui.px1(2) + ui.px(20);
 
     drawSectionLabel(ui, x, y, "THE FILE");
     y += ui.px(28);
-    y = drawFactRow(ui, x, y, width, "File", release->fileName);
-    y = drawFactRow(ui, x, y, width, "Size", format::bytes(release->sizeBytes));
+    for (const auto& [label, value] : file)
+        y = drawFactRow(ui, x, y, width, label, value);
     const ui::TextStyle shaLabel{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     ui::drawText(list, shaLabel, ImVec2(x, y), ui.px(22), "SHA-256");
     y += ui.px(24);

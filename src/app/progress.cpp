@@ -82,9 +82,10 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
     ImDrawList* list = ui.drawList;
     ui::drawImageCover(list, *assets.home, rect, ImVec2(0.62f, 0.62f));
     list->AddRectFilled(rect.Min, rect.Max, kProgressVeil);
-    drawArtTag(ui, rect);
-    if (!run)
+    if (!run) {
+        drawArtTag(ui, rect);
         return;
+    }
 
     const RunSnapshot snapshot = run->snapshot();
     const ui::ButtonSpec cancel{"Cancel", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
@@ -112,8 +113,13 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
         placeX = innerX + tag.x + ui.px(12);
         place += " Nothing is downloaded or changed in this preview.";
     }
+    // On narrow windows the panel reaches under the art tag, which stays on top: the line stops short of it.
+    const ImRect tag = artTagRect(ui, rect);
+    float placeEnd = innerEnd;
+    if (tag.Min.x < innerEnd && tag.Max.y > y && tag.Min.y < y + ui.px(28))
+        placeEnd = std::min(placeEnd, tag.Min.x - ui.px(12));
     ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28),
-                 ui::ellipsizeMiddle(mist, place, std::max(0.0f, innerEnd - placeX)));
+                 ui::ellipsizeMiddle(mist, place, std::max(0.0f, placeEnd - placeX)));
     y += ui.px(28) + ui.px(14);
 
     const PixelTitle title = pixelTitle(ui, 33);
@@ -161,7 +167,9 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
         y += row;
     }
 
-    if (ui::blockButton(ui, "##cancel", ImVec2(innerEnd - cancelSize.x, y + ui.px(12)), cancel).clicked)
+    const bool cancelled = ui::blockButton(ui, "##cancel", ImVec2(innerEnd - cancelSize.x, y + ui.px(12)), cancel).clicked;
+    drawArtTag(ui, rect);
+    if (cancelled)
         cancelInstall();
 }
 
@@ -232,6 +240,7 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     const float block = tagBlock + ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine +
                         ui.px(14) + static_cast<float>(body.size()) * bodyLine + ui.px(28) + ui.px(52);
     float y = std::round(std::max(rect.Min.y + ui.px(32), rect.Min.y + (rect.GetHeight() - block) / 2.0f));
+    drawTextBacking(ui, ImRect(x, y, x + width, y + block - ui.px(28) - ui.px(52)));
 
     if (config.preview) {
         ui::statusTag(ui, ImVec2(x, y), success ? "Preview: nothing was installed" : "Preview of an error",

@@ -101,6 +101,41 @@ void drawFocusRing(ImDrawList* drawList, const ImRect& rect, const Metrics& metr
     drawFrame(drawList, ring, color, t);
 }
 
+void drawShadeBand(ImDrawList* drawList, const ImRect& core, float feather, ImU32 color) {
+    const ImU32 clear = color & ~IM_COL32_A_MASK;
+    const ImVec2 a = core.Min;
+    const ImVec2 b = core.Max;
+    drawList->AddRectFilled(a, b, color);
+    if (!(feather > 0.0f))
+        return;
+    const float f = feather;
+    drawList->AddRectFilledMultiColor(ImVec2(a.x, a.y - f), ImVec2(b.x, a.y), clear, clear, color, color);
+    drawList->AddRectFilledMultiColor(ImVec2(a.x, b.y), ImVec2(b.x, b.y + f), color, color, clear, clear);
+    drawList->AddRectFilledMultiColor(ImVec2(a.x - f, a.y), ImVec2(a.x, b.y), clear, color, color, clear);
+    drawList->AddRectFilledMultiColor(ImVec2(b.x, a.y), ImVec2(b.x + f, b.y), color, clear, clear, color);
+
+    // Each corner is a quarter disc fading from the core's corner outwards.
+    constexpr int kSegments = 8;
+    const ImVec2 uv = drawList->_Data->TexUvWhitePixel;
+    const ImVec2 corners[4] = {a, ImVec2(b.x, a.y), b, ImVec2(a.x, b.y)};
+    for (int c = 0; c < 4; ++c) {
+        const float start = IM_PI + static_cast<float>(c) * IM_PI / 2.0f;
+        drawList->PrimReserve(kSegments * 3, kSegments + 2);
+        const auto first = static_cast<ImDrawIdx>(drawList->_VtxCurrentIdx);
+        drawList->PrimWriteVtx(corners[c], uv, color);
+        for (int i = 0; i <= kSegments; ++i) {
+            const float angle = start + static_cast<float>(i) * (IM_PI / 2.0f) / kSegments;
+            drawList->PrimWriteVtx(ImVec2(corners[c].x + std::cos(angle) * f, corners[c].y + std::sin(angle) * f), uv,
+                                   clear);
+        }
+        for (int i = 0; i < kSegments; ++i) {
+            drawList->PrimWriteIdx(first);
+            drawList->PrimWriteIdx(static_cast<ImDrawIdx>(first + 1 + i));
+            drawList->PrimWriteIdx(static_cast<ImDrawIdx>(first + 2 + i));
+        }
+    }
+}
+
 void drawImageCover(ImDrawList* drawList, const Texture& texture, const ImRect& rect, ImVec2 focus) {
     const float width = rect.GetWidth();
     const float height = rect.GetHeight();

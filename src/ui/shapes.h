@@ -29,6 +29,10 @@ void drawDashedFrame(ImDrawList* drawList, const ImRect& rect, ImU32 color, floa
 // A px1(3) ring outside the rectangle, px(gap) away from it.
 void drawFocusRing(ImDrawList* drawList, const ImRect& rect, const Metrics& metrics, ImU32 color, float gap);
 
+// A soft shade for text laid over a picture: `color` fills `core` and fades out to nothing over
+// `feather` pixels beyond each edge, with rounded corners.
+void drawShadeBand(ImDrawList* drawList, const ImRect& core, float feather, ImU32 color);
+
 // Fills the rectangle with the picture, cropping it around focus (fractions of its size).
 // A missing picture paints the rectangle kStone.
 void drawImageCover(ImDrawList* drawList, const Texture& texture, const ImRect& rect, ImVec2 focus);

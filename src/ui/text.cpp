@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // U+2026
 
+TextRunLog* gTextRunLog = nullptr;
+
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -45,6 +47,27 @@ void drawRun(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, std::stri
         pen += baked->GetCharAdvance(static_cast<ImWchar>(codePoint)) + spacing;
         p += length;
     }
+}
+
+// A run in the text's own colour: the one the run log sees.
+void drawForeground(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, std::string_view text) {
+    if (gTextRunLog != nullptr && !text.empty() && style.face != nullptr && style.face->font != nullptr) {
+        const ImVec2 clipMin = drawList->GetClipRectMin();
+        const ImVec2 clipMax = drawList->GetClipRectMax();
+        TextRun run;
+        run.text = std::string(text);
+        run.face = style.face;
+        run.color = style.color;
+        run.inactive = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+        run.min = ImVec2(std::max(pos.x, clipMin.x), std::max(pos.y, clipMin.y));
+        run.max = ImVec2(std::min(pos.x + textWidth(style, text), clipMax.x),
+                         std::min(pos.y + glyphHeight(style), clipMax.y));
+        if (run.min.x < run.max.x && run.min.y < run.max.y)
+            gTextRunLog->runs.push_back(run);
+        if (gTextRunLog->hideText)
+            return;
+    }
+    drawRun(drawList, style, pos, text, style.color);
 }
 
 ImVec2 linePosition(const TextStyle& style, ImVec2 pos, float lineHeight) {
@@ -89,6 +112,10 @@ void wrapParagraph(const TextStyle& style, std::string_view paragraph, float max
 
 } // namespace
 
+void setTextRunLog(TextRunLog* log) {
+    gTextRunLog = log;
+}
+
 float glyphHeight(const TextStyle& style) {
     const float faceScale = style.face != nullptr ? style.face->scale : 1.0f;
     return faceScale * style.size;
@@ -117,14 +144,14 @@ float textWidth(const TextStyle& style, std::string_view text) {
 }
 
 void drawText(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float lineHeight, std::string_view text) {
-    drawRun(drawList, style, linePosition(style, pos, lineHeight), text, style.color);
+    drawForeground(drawList, style, linePosition(style, pos, lineHeight), text);
 }
 
 void drawTextShadowed(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float lineHeight,
                       std::string_view text, ImU32 shadowColor, float shadowOffset) {
     const ImVec2 at = linePosition(style, pos, lineHeight);
     drawRun(drawList, style, ImVec2(at.x + shadowOffset, at.y + shadowOffset), text, shadowColor);
-    drawRun(drawList, style, at, text, style.color);
+    drawForeground(drawList, style, at, text);
 }
 
 std::vector<std::string_view> wrapText(const TextStyle& style, std::string_view text, float maxWidth) {
@@ -147,7 +174,7 @@ float drawWrapped(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, floa
     const float offset = (lineHeight - glyphHeight(style)) * 0.5f;
     for (size_t i = 0; i < lines.size(); ++i) {
         const ImVec2 at(std::round(pos.x), std::round(pos.y + static_cast<float>(i) * lineHeight + offset));
-        drawRun(drawList, style, at, lines[i], style.color);
+        drawForeground(drawList, style, at, lines[i]);
     }
     return static_cast<float>(lines.size()) * lineHeight;
 }

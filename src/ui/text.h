@@ -42,6 +42,24 @@ struct TextStyle {
     ImU32 color = 0;
 };
 
+// One line of text as drawn: its face, colour and the rectangle of its line, cut to the clip rectangle.
+struct TextRun {
+    std::string text;
+    const Face* face = nullptr;
+    ImU32 color = 0;
+    ImVec2 min, max;
+    bool inactive = false; // the label of a disabled control (drawn inside ImGui::BeginDisabled)
+};
+
+// Instrumentation for legibility tests, never installed by the program: while a log is set, every
+// text run (title shadows excepted, they belong to the backing) is appended to it, and with
+// `hideText` left undrawn, so that a second render shows exactly what lies behind the text.
+struct TextRunLog {
+    bool hideText = false;
+    std::vector<TextRun> runs;
+};
+void setTextRunLog(TextRunLog* log);
+
 // The font size handed to Dear ImGui: the face's scale times the nominal size.
 float glyphHeight(const TextStyle& style);
 

@@ -228,8 +228,10 @@ Interaction headerTab(const Ui& ui, const char* id, const ImRect& rect, std::str
     const TextStyle style = tabStyle(ui, color);
     const std::string label = format::upper(text);
     const float width = textWidth(style, label);
+    ImGui::BeginDisabled(!enabled); // marks the dimmed label as an inactive control's
     drawText(ui.drawList, style, ImVec2(std::round(rect.GetCenter().x - width / 2.0f), rect.Min.y), rect.GetHeight(),
              label);
+    ImGui::EndDisabled();
 
     if (selected) {
         const float left = rect.Min.x + ui.px(12);
@@ -383,6 +385,57 @@ void stonePanel(const Ui& ui, const ImRect& rect) {
     const float e = ui.px1(2);
     drawFrame(ui.drawList, rect, kCharcoal, e);
     fill(ui, ImVec2(rect.Min.x + e, rect.Min.y + e), ImVec2(rect.Max.x - e, rect.Min.y + 2.0f * e), kStoneEdge);
+}
+
+Interaction scrollRegion(const Ui&, const char* id, const ImRect& rect, float& offset, float maxOffset,
+                         float pageSteps) {
+    constexpr float kStepsPerWheelNotch = 3.0f;
+    maxOffset = std::max(0.0f, maxOffset);
+    Interaction result;
+    if (maxOffset > 0.0f) {
+        ImGui::SetCursorScreenPos(rect.Min);
+        const ImVec2 size(std::max(1.0f, rect.GetWidth()), std::max(1.0f, rect.GetHeight()));
+        ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
+        const ImGuiID owner = ImGui::GetItemID();
+        result.hovered = ImGui::IsItemHovered();
+        result.focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
+        if (result.hovered)
+            offset -= ImGui::GetIO().MouseWheel * kStepsPerWheelNotch;
+        if (ImGui::IsItemFocused()) {
+            // Owning the keys keeps keyboard navigation from moving focus off the region with them.
+            const ImGuiKey keys[] = {ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_PageUp,
+                                     ImGuiKey_PageDown, ImGuiKey_Home,      ImGuiKey_End};
+            for (ImGuiKey key : keys)
+                ImGui::SetKeyOwner(key, owner);
+            const auto pressed = [&](ImGuiKey key) { return ImGui::IsKeyPressed(key, ImGuiInputFlags_Repeat, owner); };
+            if (pressed(ImGuiKey_UpArrow))
+                offset -= 1.0f;
+            if (pressed(ImGuiKey_DownArrow))
+                offset += 1.0f;
+            if (pressed(ImGuiKey_PageUp))
+                offset -= pageSteps;
+            if (pressed(ImGuiKey_PageDown))
+                offset += pageSteps;
+            if (pressed(ImGuiKey_Home))
+                offset = 0.0f;
+            if (pressed(ImGuiKey_End))
+                offset = maxOffset;
+        }
+    }
+    offset = std::clamp(offset, 0.0f, maxOffset);
+    return result;
+}
+
+void scrollBar(const Ui& ui, const ImRect& track, float offset, float visible, float total, ImU32 trackColor,
+               ImU32 thumbColor) {
+    if (!(total > visible) || !(visible > 0.0f))
+        return;
+    fill(ui, track.Min, track.Max, trackColor);
+    const float height = track.GetHeight();
+    const float thumb = std::min(height, std::max(ui.px(24), std::round(height * visible / total)));
+    const float travel = std::clamp(offset / (total - visible), 0.0f, 1.0f);
+    const float top = std::round(track.Min.y + (height - thumb) * travel);
+    fill(ui, ImVec2(track.Min.x, top), ImVec2(track.Max.x, top + thumb), thumbColor);
 }
 
 void journalPanel(const Ui& ui, const ImRect& rect, float ruleSpacing) {

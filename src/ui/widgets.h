@@ -62,6 +62,17 @@ void statusTag(const Ui& ui, ImVec2 pos, std::string_view text, Tone tone, std::
 // A sunken track with a segmented copper fill; fraction is clamped to 0…1.
 void progressBar(const Ui& ui, const ImRect& rect, float fraction);
 void stonePanel(const Ui& ui, const ImRect& rect);
+
+// A region whose content scrolls in whole steps (lines): `offset` moves with the mouse wheel while
+// the pointer is over it, and with the arrow keys (one step), Page Up and Page Down (`pageSteps`)
+// and Home and End while it has keyboard focus. It takes part in keyboard navigation only while
+// there is something to scroll (maxOffset > 0). offset is kept within 0…maxOffset; a touchpad may
+// leave it between steps, so draw at its rounded value.
+Interaction scrollRegion(const Ui& ui, const char* id, const ImRect& rect, float& offset, float maxOffset,
+                         float pageSteps);
+// A thin vertical scroll bar in `track`: the thumb shows `visible` of `total` steps at `offset`.
+void scrollBar(const Ui& ui, const ImRect& track, float offset, float visible, float total, ImU32 trackColor,
+               ImU32 thumbColor);
 // Ruled paper with a ribbon bookmark; ruleSpacing is the line height of the text on the page.
 void journalPanel(const Ui& ui, const ImRect& rect, float ruleSpacing);
 

@@ -12,6 +12,7 @@
 #include "support/png_probe.h"
 #include "support/temp_folder.h"
 #include "host/palette.h"
+#include "ui/text.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -19,13 +20,16 @@
 #include <imgui_internal.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarnith {
@@ -361,6 +365,124 @@ TEST_F(ScreensTest, CopyChecksumShowsCopiedForTwoAndAHalfSeconds) {
     EXPECT_GT(countColour(shot(), whole, rgbOf(ui::kMoss)), 20);
     clock += 0.6;
     EXPECT_EQ(countColour(shot(), whole, rgbOf(ui::kMoss)), 0);
+}
+
+// The text runs one frame draws.
+std::vector<ui::TextRun> textOf(const std::function<void()>& drawFrame) {
+    ui::TextRunLog log;
+    ui::setTextRunLog(&log);
+    drawFrame();
+    ui::setTextRunLog(nullptr);
+    return log.runs;
+}
+
+const ui::TextRun* findRun(const std::vector<ui::TextRun>& runs, std::string_view text) {
+    for (const ui::TextRun& run : runs)
+        if (run.text == text)
+            return &run;
+    return nullptr;
+}
+
+// A changelog ten times the page's height scrolls: by keyboard once the page has focus, and by
+// the wheel over it. The last line can be reached both ways, and only then.
+TEST_F(ScreensTest, LongReleaseNotesScroll) {
+    start();
+    const ImRect b = body();
+    const float pageRows = std::floor((b.GetHeight() - 2 * px(40) - px(8)) / px(32));
+    const int lines = int(10 * pageRows);
+    std::string changelog;
+    for (int i = 1; i <= lines; ++i)
+        changelog += "Change " + std::to_string(i) + (i < lines ? "\n" : "");
+    app->release->changelog = changelog;
+    const std::string last = "Change " + std::to_string(lines);
+    const ImRect journal(px(40), b.Min.y + px(40), px(40) + std::round(0.56f * (b.GetWidth() - 2 * px(40))),
+                         b.Max.y - px(40) - px(8));
+    // Drawn on the page and not cut by its edge: a whole line of the 17-unit notes, or of the
+    // 12-unit label (the header tab of the same name is not on the page).
+    const auto drawsInside = [&](const std::vector<ui::TextRun>& runs, const std::string& text) {
+        const float whole = px(text == "RELEASE NOTES" ? 12 : 17);
+        return std::any_of(runs.begin(), runs.end(), [&](const ui::TextRun& run) {
+            return run.text == text && run.min.y >= journal.Min.y && run.max.y <= journal.Max.y &&
+                   run.max.y - run.min.y >= whole;
+        });
+    };
+    const auto thisFrame = [&] { return textOf([&] { frame(); }); };
+
+    app->showTab(Tab::Notes);
+    frame();
+    auto runs = thisFrame();
+    EXPECT_TRUE(drawsInside(runs, "RELEASE NOTES")); // the top, as the screenshot run shows it
+    EXPECT_TRUE(drawsInside(runs, "Change 1"));
+    EXPECT_FALSE(drawsInside(runs, last));
+    // The scroll bar's thumb, at the top of its track near the page's right edge.
+    const Png top = shot("notes-long-top");
+    const float barX = journal.Max.x - px1(3) - px(8) - 1;
+    EXPECT_EQ(top.at(barX, journal.Min.y + px(16) + 2), rgbOf(ui::kPaperMuted));
+    EXPECT_EQ(top.at(barX, journal.Max.y - px(16) - 2), rgbOf(ui::kPaperShade));
+
+    // Keyboard: the page comes after the three header tabs; Down moves one line, Page Down a page.
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab});
+    press(ImGuiKey_DownArrow);
+    EXPECT_EQ(app->notesScroll, 1.0f);
+    EXPECT_EQ(std::string(app->viewName()), "notes");
+    int presses = 0;
+    while (!drawsInside(thisFrame(), last) && presses < 3 * lines) {
+        press(ImGuiKey_PageDown);
+        ++presses;
+    }
+    EXPECT_TRUE(drawsInside(thisFrame(), last));
+    EXPECT_GE(presses, 9); // about ten pages, less the one already showing
+    EXPECT_LE(presses, 11);
+    press(ImGuiKey_End);
+    const float bottom = app->notesScroll;
+    EXPECT_TRUE(drawsInside(thisFrame(), last));
+    press(ImGuiKey_DownArrow); // nothing further down
+    EXPECT_EQ(app->notesScroll, bottom);
+    const Png end = shot("notes-long-end");
+    EXPECT_EQ(end.at(barX, journal.Max.y - px(16) - 2), rgbOf(ui::kPaperMuted));
+    pressAll({ImGuiKey_UpArrow, ImGuiKey_UpArrow});
+    EXPECT_EQ(app->notesScroll, bottom - 2.0f);
+    EXPECT_FALSE(drawsInside(thisFrame(), last));
+    press(ImGuiKey_Home);
+    EXPECT_EQ(app->notesScroll, 0.0f);
+    EXPECT_TRUE(drawsInside(thisFrame(), "RELEASE NOTES"));
+
+    // The wheel over the page, from the top: three lines a notch, down to the last line.
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(journal.GetCenter().x, journal.GetCenter().y);
+    frame();
+    int notches = 0;
+    while (!drawsInside(thisFrame(), last) && notches < 3 * lines) {
+        io.AddMouseWheelEvent(0.0f, -1.0f);
+        frame();
+        ++notches;
+    }
+    EXPECT_TRUE(drawsInside(thisFrame(), last));
+    EXPECT_EQ(notches, int(std::ceil((bottom - 1.0f) / 3.0f))); // the last line shows one line before the end
+    const float reached = app->notesScroll;
+    io.AddMouseWheelEvent(0.0f, 2.0f);
+    frame();
+    EXPECT_EQ(app->notesScroll, reached - 6.0f);
+}
+
+// A requirement the release does not name leaves no empty row: the rows below move up.
+TEST_F(ScreensTest, NotesLeaveOutRowsWithoutAValue) {
+    start();
+    app->showTab(Tab::Notes);
+    app->release->javaRequirement = ">=21";
+    auto runs = textOf([&] { frame(); });
+    ASSERT_NE(findRun(runs, "Java"), nullptr);
+    EXPECT_NE(findRun(runs, "21 or newer"), nullptr);
+    const ui::TextRun* file = findRun(runs, "THE FILE");
+    ASSERT_NE(file, nullptr);
+    const float withJava = file->min.y;
+
+    app->release->javaRequirement.clear();
+    runs = textOf([&] { frame(); });
+    EXPECT_EQ(findRun(runs, "Java"), nullptr);
+    file = findRun(runs, "THE FILE");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->min.y, withJava - px(28));
 }
 
 TEST_F(ScreensTest, OptionsChangeAndUseDefault) {
