@@ -23,7 +23,8 @@ set(zarnith_fuzz_libraries
   command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp)
 
 add_custom_target(zarnith_fuzz)
-file(GLOB zarnith_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+# CMAKE_CURRENT_LIST_DIR: this file may be included from any folder.
+file(GLOB zarnith_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_fuzz.cpp)
 foreach(source ${zarnith_fuzz_sources})
   get_filename_component(target ${source} NAME_WE)
   string(REGEX REPLACE "_fuzz$" "" name ${target})
