@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarnith {
 
@@ -54,6 +55,12 @@ float drawField(const ui::Ui& ui, ImVec2 pos, float maxWidth, std::string_view l
 // The launcher's mark in a bevelled tile; a two-letter code or a folder icon without one.
 void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destination,
                       const ImRect& tile);
+
+// A message in at most `maxLines` lines of `width`, never cutting a word: the technical
+// detail (its last paragraph) goes first, then whole sentences from the end; a first sentence
+// that still does not fit ends its last line with "…" after a whole word.
+std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view message, float width,
+                                    std::size_t maxLines);
 
 // How a destination is named inside a sentence: "the Minecraft Launcher", "your folder".
 std::string placeName(Destination destination);

@@ -2,6 +2,7 @@
 #include "app/draw_helpers.h"
 
 #include "format/format.h"
+#include "net/failure_text.h"
 #include "host/fonts.h"
 #include "host/texture.h"
 #include "host/palette.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace zarnith {
 
@@ -138,6 +140,40 @@ void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destin
     ui::drawText(list, style, ImVec2(inner.GetCenter().x - width / 2.0f, inner.Min.y), inner.GetHeight(), code);
 }
 
+std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view message, float width,
+                                    std::size_t maxLines) {
+    const net::MessageParts parts = net::splitDetail(message);
+    std::vector<std::size_t> sentenceEnds; // after each ". " and at the end
+    for (std::size_t i = parts.text.find(". "); i != std::string_view::npos; i = parts.text.find(". ", i + 1))
+        sentenceEnds.push_back(i + 1);
+    sentenceEnds.push_back(parts.text.size());
+
+    auto copy = [](const std::vector<std::string_view>& views) {
+        return std::vector<std::string>(views.begin(), views.end());
+    };
+    std::vector<std::string> lines = copy(ui::wrapText(style, parts.text, width));
+    if (lines.size() <= maxLines && !parts.detail.empty()) {
+        const std::vector<std::string> detail = copy(ui::wrapText(style, parts.detail, width));
+        if (lines.size() + detail.size() <= maxLines)
+            lines.insert(lines.end(), detail.begin(), detail.end());
+        return lines;
+    }
+    for (std::size_t k = sentenceEnds.size(); k > 0 && lines.size() > maxLines; --k)
+        lines = copy(ui::wrapText(style, parts.text.substr(0, sentenceEnds[k - 1]), width));
+    if (lines.size() <= maxLines || maxLines == 0)
+        return lines;
+    lines.resize(maxLines);
+    std::string& last = lines.back();
+    while (ui::textWidth(style, last + "\u2026") > width) {
+        const std::size_t space = last.rfind(' ');
+        if (space == std::string::npos)
+            break; // one word wider than the line: it overflows, as wrapped text does
+        last.resize(space);
+    }
+    last += "\u2026";
+    return lines;
+}
+
 void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     ImDrawList* list = ui.drawList;
     const float barHeight = ui.px(120);
@@ -213,15 +249,23 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
                                  " \u00b7 " + format::channelName(release->channel);
         ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), ui::ellipsizeMiddle(mist, meta, leftWidth));
     } else if (!releaseError.empty()) {
+        // The message needs the whole width to wrap into, so "Try again" sits on the label's line,
+        // as "Folders" does on the other side of the button.
         const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version", "Not reachable");
-        const float linkWidth = ui::textLinkWidth(ui, "Try again");
-        const ui::TextStyle errorStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
-        ui::drawText(list, errorStyle, ImVec2(leftX, rowTop + field), ui.px(21),
-                     ui::ellipsizeMiddle(errorStyle, releaseError, leftWidth - linkWidth - ui.px(12)));
-        if (ui::textLink(ui, "##retry-release", ImVec2(leftX + leftWidth - linkWidth, rowTop + field), ui.px(21),
-                         "Try again")
-                .clicked)
+        const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
+        const float retryX = std::round(leftX + ui::textWidth(labelStyle, "VERSION") + ui.px(16));
+        if (ui::textLink(ui, "##retry-release", ImVec2(retryX, rowTop), ui.px(18), "Try again").clicked)
             retryReleaseCheck();
+        const ui::TextStyle errorStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
+        const float lineHeight = ui.px(19);
+        const float errorTop = rowTop + field;
+        const float room = bar.Max.y - ui.px(6) - errorTop;
+        const std::size_t maxLines = room > lineHeight ? static_cast<std::size_t>(room / lineHeight) : 1;
+        float lineY = errorTop;
+        for (const std::string& line : fitMessage(errorStyle, releaseError, leftWidth, maxLines)) {
+            ui::drawText(list, errorStyle, ImVec2(leftX, lineY), lineHeight, line);
+            lineY += lineHeight;
+        }
     } else {
         const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version", "Checking\u2026");
         ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), "Reading " + releaseHost(config));

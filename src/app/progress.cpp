@@ -4,6 +4,7 @@
 #include "host/fonts.h"
 #include "net/urls.h"
 #include "host/palette.h"
+#include "net/failure_text.h"
 #include "ui/shapes.h"
 #include "ui/widgets.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zarnith {
 
@@ -193,8 +195,14 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     const std::string packName = fileNameOf(outcome.packFile);
 
     Outcome text;
+    // A network failure may end in libcurl's own words: shown below the sentence, in small
+    // muted type, when the screen has room for them.
+    std::string detail;
     if (!success) {
-        text = {"INSTALLATION STOPPED.", outcome.error};
+        const net::MessageParts parts = net::splitDetail(outcome.error);
+        text = {"INSTALLATION STOPPED.", std::string(parts.text)};
+        if (!parts.detail.empty())
+            detail = "Details: " + std::string(parts.detail);
     } else if (config.preview) {
         text.headline = "PREVIEW FINISHED.";
         text.body = release ? "Nothing was downloaded or changed. After a real installation: " +
@@ -236,9 +244,19 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     const ui::TextStyle bodyStyle{&ui.fonts->regular, ui.px(17), 0.0f, ui::kBone};
     const float bodyLine = std::round(ui.px(17) * 1.6f);
     const auto body = ui::wrapText(bodyStyle, text.body, width);
+    const ui::TextStyle detailStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+    const float detailLine = ui.px(21);
+    std::vector<std::string_view> detailLines;
+    if (!detail.empty())
+        detailLines = ui::wrapText(detailStyle, detail, width);
     const float tagBlock = config.preview ? ui.px(28) + ui.px(16) : 0.0f;
-    const float block = tagBlock + ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine +
-                        ui.px(14) + static_cast<float>(body.size()) * bodyLine + ui.px(28) + ui.px(52);
+    float block = tagBlock + ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine +
+                  ui.px(14) + static_cast<float>(body.size()) * bodyLine + ui.px(28) + ui.px(52);
+    const float detailBlock = detailLines.empty() ? 0.0f : ui.px(8) + static_cast<float>(detailLines.size()) * detailLine;
+    if (block + detailBlock <= rect.GetHeight() - 2.0f * ui.px(32))
+        block += detailBlock;
+    else
+        detailLines.clear();
     float y = std::round(std::max(rect.Min.y + ui.px(32), rect.Min.y + (rect.GetHeight() - block) / 2.0f));
     drawTextBacking(ui, ImRect(x, y, x + width, y + block - ui.px(28) - ui.px(52)));
 
@@ -257,6 +275,13 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     for (std::string_view line : body) {
         ui::drawText(list, bodyStyle, ImVec2(x, y), bodyLine, line);
         y += bodyLine;
+    }
+    if (!detailLines.empty()) {
+        y += ui.px(8);
+        for (std::string_view line : detailLines) {
+            ui::drawText(list, detailStyle, ImVec2(x, y), detailLine, line);
+            y += detailLine;
+        }
     }
     y += ui.px(28);
 

@@ -7,6 +7,7 @@
 #include "install/files.h"
 #include "install/job.h"
 #include "release/deployment.h"
+#include "net/failure_text.h"
 #include "net/http.h"
 #include "net/urls.h"
 #include "release/json_document.h"
@@ -64,7 +65,8 @@ bool InstallJob::chooseLoader(std::string& stepError)
     std::string body;
     const net::Response response = net::getText(url, body, options);
     if (!response.ok) {
-        stepError = "Couldn't read Fabric's versions: " + response.error + ".";
+        stepError = net::withDetail(net::failureMessage("Couldn't read Fabric's versions", response),
+                                    net::failureDetail(response));
         return false;
     }
 
@@ -90,7 +92,8 @@ bool InstallJob::fabricVersion(std::string& stepError)
     std::string body;
     const net::Response response = net::getText(url, body, options);
     if (!response.ok) {
-        stepError = "Couldn't download Fabric Loader's profile: " + response.error + ".";
+        stepError = net::withDetail(net::failureMessage("Couldn't download Fabric Loader's profile", response),
+                                    net::failureDetail(response));
         return false;
     }
 

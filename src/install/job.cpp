@@ -9,6 +9,7 @@
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "install/launch.h"
+#include "net/failure_text.h"
 #include "net/http.h"
 #include "net/sha256.h"
 
@@ -89,6 +90,8 @@ RunSnapshot InstallJob::snapshot() const
     snapshot.error = error;
     snapshot.packFile = packFile;
     snapshot.opened = opened;
+    snapshot.bytesDone = bytesDone;
+    snapshot.bytesTotal = bytesTotal;
     snapshot.progress = (finished && !failed) ? 1.0f : weightedProgress(steps, fraction);
     snapshot.version = std::string(format::versionCore(context.release.version));
     return snapshot;
@@ -99,11 +102,13 @@ void InstallJob::cancel()
     cancelRequested.exchange(true);
 }
 
-void InstallJob::setFraction(float value, std::string text)
+void InstallJob::setFraction(float value, std::string text, std::uint64_t done, std::uint64_t total)
 {
     std::lock_guard lock(mutex);
     fraction = value;
     status = std::move(text);
+    bytesDone = done;
+    bytesTotal = total;
 }
 
 void InstallJob::fail(std::string message)
@@ -148,6 +153,8 @@ void InstallJob::run()
             steps[i].state = InstallStep::Running;
             fraction = 0.0f;
             status = steps[i].detail;
+            bytesDone = 0;
+            bytesTotal = 0;
             step = steps[i];
         }
         std::string stepError;
@@ -212,7 +219,8 @@ bool InstallJob::readManifest(std::string& stepError)
     std::string body;
     const net::Response response = net::getText(context.source.url, body, std::move(options));
     if (!response.ok) {
-        stepError = "Couldn't read the release list: " + response.error + ".";
+        stepError = net::withDetail(net::failureMessage("Couldn't read the release list", response),
+                                    net::failureDetail(response));
         return false;
     }
 
@@ -261,7 +269,7 @@ bool InstallJob::download(std::string& stepError)
     options.progress = [this, size, &sizeText](std::uint64_t received, std::uint64_t) {
         // The list's size is the one that counts, not what the server announces.
         const float value = size > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(size)) : 0.0f;
-        setFraction(value, format::bytes(received) + " of " + sizeText);
+        setFraction(value, format::bytes(received) + " of " + sizeText, received, size);
     };
     const net::Response response = net::get(release.url, options, [this, &hasher](const char* data, std::size_t count) {
         jar.append(data, count);
@@ -269,8 +277,9 @@ bool InstallJob::download(std::string& stepError)
         return true;
     });
     if (!response.ok) {
-        stepError = response.error == "cancelled" ? std::string(kCancelledMessage)
-                                                  : "Couldn't download ZARNITH: " + response.error + ".";
+        stepError = response.failure == net::Failure::Cancelled
+            ? std::string(kCancelledMessage)
+            : net::withDetail(net::failureMessage("Couldn't download ZARNITH", response), net::failureDetail(response));
         std::string().swap(jar);
         return false;
     }

@@ -38,7 +38,7 @@ public:
 
 private:
     void run();
-    void setFraction(float fraction, std::string status);
+    void setFraction(float fraction, std::string status, std::uint64_t done = 0, std::uint64_t total = 0);
     // Marks the run finished and failed with `message` (under the mutex).
     void fail(std::string message);
 
@@ -71,6 +71,8 @@ private:
     std::vector<InstallStep> steps;
     float fraction = 0.0f;
     std::string status;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;
     bool finished = false;
     bool failed = false;
     std::string error;

@@ -19,6 +19,8 @@ struct RunSnapshot {
     std::string packFile;  // UTF-8 path of the package written, or empty
     bool opened = false;   // the hand-off opened the package or its folder
     std::string version;   // version core of the release being installed
+    std::uint64_t bytesDone = 0;  // of the download, while it runs (for the terminal's progress line)
+    std::uint64_t bytesTotal = 0;
 };
 
 // An installation in progress, real or previewed. Owned and driven by one thread.

@@ -11,6 +11,8 @@
 #include "install/job.h"
 #include "install/launchers.h"
 #include "main/config.h"
+#include "main/progress_line.h"
+#include "net/failure_text.h"
 #include "net/http.h"
 #include "release/release_list.h"
 #include "release/untrusted_text.h"
@@ -38,6 +40,15 @@ void printLine(std::FILE* stream, const std::string& line)
     std::fflush(stream);
 }
 
+// A failure sentence with its technical detail, if any, after it on the same line.
+std::string failureLine(std::string_view sentence, std::string_view detail)
+{
+    std::string line(sentence);
+    if (!detail.empty())
+        line += " (" + std::string(detail) + ")";
+    return line;
+}
+
 } // namespace
 
 int runHeadless(const CommandLine& commandLine)
@@ -57,9 +68,13 @@ int runHeadless(const CommandLine& commandLine)
     net::Options options;
     options.maxBytes = kReleaseListLimit;
     std::string body;
+    ProgressLine progressLine(stderr);
+    progressLine.show("Reading the release list");
     const net::Response response = net::getText(config.source.url, body, options);
+    progressLine.erase();
     if (!response.ok) {
-        printLine(stderr, "Couldn't read the release list: " + response.error);
+        printLine(stderr, failureLine(net::failureMessage("Couldn't read the release list", response),
+                                      net::failureDetail(response)));
         return 1;
     }
 
@@ -100,17 +115,21 @@ int runHeadless(const CommandLine& commandLine)
             snapshot = job->snapshot();
             // Strictly in plan order: a later step is reported only after every earlier one.
             while (reported < snapshot.steps.size() && snapshot.steps[reported].state == InstallStep::Done) {
+                progressLine.erase(); // stdout may be the same terminal
                 printLine(stdout, "  done: " + snapshot.steps[reported].label);
                 ++reported;
             }
             if (snapshot.finished)
                 break;
+            progressLine.update(snapshot);
             sleepMilliseconds(50);
         }
     }
 
+    progressLine.erase();
     if (snapshot.failed) {
-        printLine(stderr, "Failed: " + snapshot.error);
+        const net::MessageParts error = net::splitDetail(snapshot.error);
+        printLine(stderr, "Failed: " + failureLine(error.text, error.detail));
         return 1;
     }
     if (!snapshot.packFile.empty())

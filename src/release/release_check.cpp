@@ -1,5 +1,6 @@
 #include "release/release_check.h"
 
+#include "net/failure_text.h"
 #include "net/http.h"
 #include "release/json_document.h"
 #include "net/urls.h"
@@ -57,7 +58,7 @@ void ReleaseCheck::run()
         std::string text;
         net::Response response = net::getText(source.url, text, options);
         if (!response.ok) {
-            message = response.error;
+            message = net::withDetail(net::failureSentence(response), net::failureDetail(response));
         } else if (auto releases = parseManifest(text, source, secondsSinceEpoch(), message)) {
             picked = pickLatest(*releases, source.profileId);
             if (picked)

@@ -623,6 +623,132 @@ TEST_F(ScreensTest, InstallTabWithoutARelease) {
     shot("notes-unreachable");
 }
 
+// At the narrowest window the version block is about 240 units wide: the failure's sentence
+// stays inside the install bar (its advice dropped when it does not fit), and "Try again"
+// stands on the label's line.
+TEST_F(ScreensTest, UnreachableVersionBlockWrapsAtTheNarrowestWindow) {
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        start(scale, 860, 580, false);
+        for (int i = 0; i < 6000 && app->releaseError.empty(); ++i) {
+            frame();
+            SDL_Delay(5);
+        }
+        // Port 9 on loopback: nothing listens, the connection is refused.
+        ASSERT_EQ(app->releaseError.rfind("Couldn't reach 127.0.0.1. Check your internet connection, then try again.\n", 0),
+                  0u)
+            << app->releaseError;
+        const Png png = shot(("install-unreachable-narrow-" + std::to_string(int(scale))).c_str());
+
+        const ImRect b = body();
+        const float barTop = b.Max.y - px(120);
+        const float middle = std::round(barTop + px1(3) + (px(120) - px1(3)) / 2.0f);
+        const float leftX = b.Min.x + px(32);
+        const float leftWidth = std::round(b.GetCenter().x - px(130)) - b.Min.x - 2.0f * px(32);
+        const float rowTop = middle - px(36);
+        const float errorTop = rowTop + px(20) + std::round(px(18) * 1.45f);
+        // The sentence's lines (copper light) lie below the field, inside the block and the bar.
+        const int text = countColour(png, ImRect(leftX, errorTop, leftX + leftWidth, b.Max.y), rgbOf(ui::kCopperLight));
+        EXPECT_GT(text, 0);
+        // Nothing below the lines that fit above the bar's bottom edge.
+        EXPECT_EQ(countColour(png, ImRect(leftX, errorTop + 2.0f * px(19), leftX + leftWidth, b.Max.y),
+                              rgbOf(ui::kCopperLight)),
+                  0);
+        EXPECT_EQ(countColour(png, ImRect(leftX + leftWidth, errorTop, b.GetCenter().x - px(130), b.Max.y),
+                              rgbOf(ui::kCopperLight)),
+                  0)
+            << "text runs into the Install button";
+        // "Try again" in the label's row, right of "VERSION".
+        EXPECT_GT(countColour(png, ImRect(leftX + px(70), rowTop, leftX + leftWidth, rowTop + px(18)),
+                              rgbOf(ui::kCopperLight)),
+                  0);
+        app.reset();
+        host.reset();
+    }
+}
+
+// The failure screen shows libcurl's words under the sentence, in muted type, only when they fit.
+TEST_F(ScreensTest, FailureScreenShowsTheDetailWhereItFits) {
+    start(1.0f, 860, 580, true);
+    app->showFailed();
+    const std::string sentence =
+        "Couldn't download ZARNITH: couldn't reach downloads.zarnith.dev. Check your internet connection, then try again.";
+    // The detail sits between the sentence and the buttons: the "Try again" face moves down.
+    auto buttonTopWith = [&](const std::string& error, const char* name) {
+        app->outcome.error = error;
+        const Png png = shot(name);
+        for (float y = body().Min.y; y < body().Max.y; ++y)
+            if (png.at(px(48) + px(8), y) == rgbOf(ui::kCopper))
+                return y;
+        return -1.0f;
+    };
+    const float plain = buttonTopWith(sentence, "failed-plain");
+    ASSERT_GT(plain, 0.0f);
+    const float detailed = buttonTopWith(
+        sentence + "\nFailed to connect to downloads.zarnith.dev port 443 after 3 ms: Couldn't connect to server",
+        "failed-detail");
+    EXPECT_GE(detailed, plain + px(20)) << "the detail is missing";
+    // Far more detail than the screen can hold: it is left out rather than pushed off the screen.
+    std::string endless;
+    for (int i = 0; i < 40; ++i)
+        endless += "more words of detail ";
+    EXPECT_EQ(buttonTopWith(sentence + "\n" + endless, "failed-too-much"), plain);
+}
+
+// Whatever the width, a message is never cut inside a word: its lines are its own words in
+// order, at most the lines allowed, and the detail goes before any sentence does.
+TEST_F(ScreensTest, FittedMessagesKeepWholeWords) {
+    start(1.0f, 860, 580, true);
+    const ui::TextStyle style{&host->fonts.regular, 14.0f, 0.0f, ui::kCopperLight};
+    const std::string sentence = "Couldn't reach downloads.zarnith.dev. Check your internet connection, then try again.";
+    const std::string message = sentence + "\nFailed to connect to downloads.zarnith.dev port 443 after 3 ms: Couldn't "
+                                           "connect to server";
+    auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string word;
+        for (char c : text + " ") {
+            if (c == ' ' || c == '\n') {
+                if (!word.empty())
+                    out.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> all = words(message);
+    for (float width : {120.0f, 240.0f, 320.0f, 480.0f, 2000.0f}) {
+        for (std::size_t maxLines : {1u, 2u, 3u, 6u}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(maxLines));
+            const std::vector<std::string> lines = fitMessage(style, message, width, maxLines);
+            ASSERT_LE(lines.size(), maxLines);
+            std::string joined;
+            for (const std::string& line : lines) {
+                joined += line + " ";
+                if (words(line).size() > 1) {
+                    EXPECT_LE(ui::textWidth(style, line), width) << line;
+                }
+            }
+            const bool shortened = joined.find("\u2026") != std::string::npos;
+            if (shortened) {
+                EXPECT_TRUE(lines.back().ends_with("\u2026")) << lines.back();
+                joined.resize(joined.find("\u2026"));
+            }
+            const std::vector<std::string> shown = words(joined);
+            ASSERT_LE(shown.size(), all.size());
+            EXPECT_TRUE(std::equal(shown.begin(), shown.end(), all.begin())) << joined;
+            // Only the whole message may show the detail.
+            if (joined.find("Failed to connect") != std::string::npos) {
+                EXPECT_EQ(shown.size(), all.size());
+            }
+        }
+    }
+    // Room enough: the whole sentence and the detail.
+    EXPECT_EQ(fitMessage(style, message, 2000.0f, 2).size(), 2u);
+    EXPECT_EQ(fitMessage(style, message, 2000.0f, 1), std::vector<std::string>{sentence});
+}
+
 TEST(ScreenTextsTest, PlaceNames) {
     const std::pair<Destination, const char*> cases[] = {
         {Destination::MinecraftLauncher, "the Minecraft Launcher"},

@@ -224,7 +224,11 @@ TEST(InstallJobTest, FailuresEndTheRunAndWriteNothing)
         const RunSnapshot done = waitUntilFinished(job);
         EXPECT_TRUE(done.failed);
         if (c.error.empty())
-            EXPECT_EQ(done.error.rfind("Couldn't download ZARNITH: the connection to 127.0.0.1 failed: ", 0), 0u) << done.error;
+            EXPECT_EQ(done.error.rfind("Couldn't download ZARNITH: the connection to 127.0.0.1 ended before everything "
+                                       "arrived. Try again.\n",
+                                       0),
+                      0u)
+                << done.error;
         else
             EXPECT_EQ(done.error, c.error);
         EXPECT_EQ(states(done), c.states);

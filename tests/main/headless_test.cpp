@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -100,9 +101,21 @@ TEST_F(HeadlessTest, FailuresBeforeTheJobPrintOneLineAndExitOne)
              auto gone = std::make_unique<HttpServer>();
              t.listUrl = gone->url("/v1/downloads.json");
          }, // destroyed: nothing listens there any more
-         "Couldn't read the release list: the connection to 127.0.0.1 failed: ", false},
+         "Couldn't read the release list: couldn't reach 127.0.0.1. Check your internet connection, then try again. (",
+         false},
+        {"list host unresolvable",
+         // A label too long to be looked up: the name fails without any query leaving the machine.
+         [](HeadlessTest& t) { t.listUrl = "http://" + std::string(64, 'a') + ".invalid/v1/downloads.json"; },
+         "Couldn't read the release list: couldn't find " + std::string(64, 'a') +
+             ".invalid (check your internet connection or DNS).\n",
+         true},
+        {"list redirected to http",
+         [](HeadlessTest& t) { t.server.route("/v1/downloads.json", HttpReply::redirect(t.server.url("/elsewhere"))); },
+         "Couldn't read the release list: 127.0.0.1 sent the installer on to an address it doesn't trust. Try again "
+         "later. (",
+         false},
         {"list answers 404", [](HeadlessTest& t) { t.listUrl = t.server.url("/nothing.json"); },
-         "Couldn't read the release list: 127.0.0.1 answered with HTTP 404\n", true},
+         "Couldn't read the release list: 127.0.0.1 answered with HTTP 404.\n", true},
         {"list invalid", [](HeadlessTest& t) { t.server.route("/v1/downloads.json", HttpReply::json("<html>")); },
          "No release to install: the release list is not valid JSON\n", true},
         {"no release for the profile",
@@ -146,7 +159,17 @@ TEST_F(HeadlessTest, FailingJobPrintsTheFinishedStepsThenTheError)
              cut.contentLength = t.served.bytes.size();
              t.server.route(t.artifactPath(), cut);
          },
-         1, "Failed: Couldn't download ZARNITH: the connection to 127.0.0.1 failed: "},
+         1,
+         "Failed: Couldn't download ZARNITH: the connection to 127.0.0.1 ended before everything arrived. Try again. ("},
+        {"jar missing", [](HeadlessTest& t) { t.server.route(t.artifactPath(), HttpReply::withStatus(404)); }, 1,
+         "Failed: Couldn't download ZARNITH: 127.0.0.1 answered with HTTP 404.\n"},
+        {"jar larger than listed",
+         [](HeadlessTest& t) {
+             ServedRelease smaller = t.served;
+             smaller.announcedSize = t.served.bytes.size() - 1;
+             t.server.serveReleaseList("/v1/downloads.json", {smaller});
+         },
+         1, "Failed: Couldn't download ZARNITH: the server sent more data than expected.\n"},
         {"wrong checksum",
          [](HeadlessTest& t) {
              t.served.announcedSha256 = std::string(64, 'b');
@@ -174,6 +197,93 @@ TEST_F(HeadlessTest, FailingJobPrintsTheFinishedStepsThenTheError)
         EXPECT_EQ(entries(folder), std::set<std::string>{"zarnith-1.0.2.jar"});
         EXPECT_EQ(test::readTestFile(folder / "zarnith-1.0.2.jar"), "keep me");
     }
+}
+
+// Single quotes for the shell.
+std::string shellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// What a terminal shows for `bytes`: "\r" + erase-line clears the line being written; the
+// terminal's own "\r" before each "\n" is dropped.
+std::string onScreen(const std::string& bytes)
+{
+    std::string shown;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes.compare(i, 4, "\r\x1b[K") == 0) {
+            line.clear();
+            i += 3;
+        } else if (bytes[i] == '\n') {
+            shown += line + "\n";
+            line.clear();
+        } else if (bytes[i] != '\r') {
+            line += bytes[i];
+        }
+    }
+    return shown + line;
+}
+
+// The live progress line, through a real pseudo-terminal made by `script`.
+TEST_F(HeadlessTest, ProgressLineOnlyOnATerminal)
+{
+    if (!fs::exists("/usr/bin/script"))
+        GTEST_SKIP() << "script (bsdutils) is not installed";
+    // Two seconds of download, so the line is redrawn with bytes, percentage and rate.
+    server.route(artifactPath(), HttpReply::trickle(served.bytes, 30000, std::chrono::milliseconds(100)));
+    const test::EnvironmentChanges environment = {
+        {"ZARNITH_FABRIC_META_URL", server.origin()}, {"HOME", temp.string()}, {"XDG_DATA_HOME", std::nullopt}};
+    auto run = [&](const std::string& name, const std::string& redirections) {
+        const fs::path folder = temp / name;
+        const std::string command = shellQuoted(test::installerPath()) + " --install-to folder --folder " +
+                                    shellQuoted(folder.string()) + " --manifest-url " + shellQuoted(listUrl) + " " + redirections;
+        return test::runProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, environment);
+    };
+    auto expectedOut = [&](const std::string& name) {
+        return "Installing ZARNITH 1.0.3 (zarnith-1.0.3.jar) into " + (temp / name).string() + "\n"
+               "  done: Read the release list\n"
+               "  done: Download ZARNITH 1.0.3\n"
+               "  done: Check the file\n"
+               "  done: Copy ZARNITH into the folder\n"
+               "Installed.\n";
+    };
+
+    // Standard error on the terminal, standard output into a file: the file is as always.
+    const fs::path outFile = temp / "out.txt";
+    test::ProgramResult result = run("stderr-on-terminal", "> " + shellQuoted(outFile.string()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::readTestFile(outFile), expectedOut("stderr-on-terminal"));
+    const std::string& terminal = result.out;
+    const std::regex download(R"(\r\x1b\[KDownloading ZARNITH: [0-9.]+ [KMG]?B of 600 KB, [0-9]{1,3}%)");
+    const std::regex withRate(R"(Downloading ZARNITH: [^\r]*%, [0-9.]+ [KMG]?B/s)");
+    EXPECT_TRUE(std::regex_search(terminal, download)) << terminal;
+    EXPECT_TRUE(std::regex_search(terminal, withRate)) << terminal;
+    EXPECT_NE(terminal.find("\r\x1b[KReading the release list"), std::string::npos) << terminal;
+    EXPECT_TRUE(terminal.ends_with("\r\x1b[K")) << "the line is left on the screen";
+    EXPECT_EQ(onScreen(terminal), "") << "nothing but the live line went to standard error";
+    // At most ten redraws a second (the download lasts about two seconds, the run a little longer).
+    std::size_t draws = 0;
+    for (std::size_t at = terminal.find("\x1b[KDownloading"); at != std::string::npos;
+         at = terminal.find("\x1b[KDownloading", at + 1))
+        ++draws;
+    EXPECT_LE(draws, 60u) << terminal;
+
+    // Both streams on the same terminal: every finished-step line starts on a clean line.
+    result = run("both-on-terminal", "");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(onScreen(result.out), expectedOut("both-on-terminal")) << result.out;
+
+    // Standard error into a file: no escape sequence anywhere, on either stream.
+    const fs::path errFile = temp / "err.txt";
+    result = run("stderr-in-file", "2> " + shellQuoted(errFile.string()));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::readTestFile(errFile), "");
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+    EXPECT_EQ(onScreen(result.out), expectedOut("stderr-in-file"));
 }
 
 TEST_F(HeadlessTest, MinecraftLauncherWithoutProfileSkipsTheInstallationStep)

@@ -135,7 +135,10 @@ TEST(ReleaseCheck, FailuresCarryTheirMessage)
         std::optional<std::string> error; // no value: Ready
     };
     const Case cases[] = {
-        {"not found", notFound, "127.0.0.1 answered with HTTP 404"},
+        {"not found", notFound, "127.0.0.1 answered with HTTP 404."},
+        // A network failure is a finished sentence naming the host, then libcurl's words.
+        {"not HTTP at all", HttpReply::rawBytes(""),
+         "The connection to 127.0.0.1 failed. Try again in a moment.\nEmpty reply from server"},
         {"not JSON", HttpReply::json("<html>"), "the release list is not valid JSON"},
         {"unknown format", HttpReply::json(R"({"schemaVersion": 2, "downloads": []})"),
          "the release list uses a format this installer does not know (schemaVersion)"},
@@ -148,7 +151,7 @@ TEST(ReleaseCheck, FailuresCarryTheirMessage)
         {"expires in the future", HttpReply::json(future.dump()), std::nullopt},
         {"larger than 1 MiB", HttpReply::json(R"({"schemaVersion": 1, "downloads": [], "pad": ")" +
                                               std::string(1048576, 'x') + "\"}"),
-         "the server sent more data than expected"},
+         "The server sent more data than expected."},
         {"deeply nested", HttpReply::json(std::string(400000, '[') + std::string(400000, ']')),
          "the release list is not valid JSON"},
     };
