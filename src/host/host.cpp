@@ -19,7 +19,7 @@
 #include "host/png_writer.h"
 #include "host/resources.h"
 #include "host/rune.h"
-#include "ui/shapes.h"
+#include "host/blit.h"
 
 namespace zarnith {
 
@@ -220,8 +220,8 @@ void Host::fillDrawnPictures(const ImDrawData& drawData) {
             if (command.UserCallback == nullptr) {
                 if (command.TexRef._TexData == nullptr) // a font atlas texture otherwise
                     named = reinterpret_cast<const SDL_Texture*>(static_cast<std::uintptr_t>(command.TexRef._TexID));
-            } else if (command.UserCallbackDataSize == sizeof(ui::BlitRecord)) {
-                named = static_cast<const ui::BlitRecord*>(command.UserCallbackData)->texture;
+            } else if (const ui::BlitRecord* record = ui::blitOf(command)) {
+                named = record->texture;
             }
             const auto pending = std::find_if(pendingPictures.begin(), pendingPictures.end(),
                                               [&](const PendingPicture& p) { return named && p.texture->handle == named; });

@@ -3,8 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <SDL3/SDL_rect.h>
-#include <SDL3/SDL_render.h>
+#include "host/blit.h"
 
 namespace zarnith {
 
@@ -13,14 +12,6 @@ class Texture;
 namespace ui {
 
 struct Metrics;
-
-// What a picture draw leaves in the draw list for the renderer to copy the texture directly.
-struct BlitRecord {
-    SDL_Texture* texture = nullptr;
-    SDL_FRect source{};  // in texture pixels
-    ImRect destination;  // in Dear ImGui screen coordinates
-};
-static_assert(sizeof(BlitRecord) == 40);
 
 // A border of the given thickness inside the rectangle; the corners belong to the top and bottom bands.
 void drawFrame(ImDrawList* drawList, const ImRect& rect, ImU32 color, float thickness);

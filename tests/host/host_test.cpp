@@ -4,7 +4,7 @@
 #include "host/host.h"
 #include "host/resources.h"
 #include "host/rune.h"
-#include "ui/shapes.h"
+#include "host/blit.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -287,7 +287,9 @@ TEST_F(HostTest, APictureIsDecodedByTheFrameThatFirstDrawsIt) {
     const Texture* drawn = h.assets().done;
     App app;
     app.draw = [&](const ImRect& area, float) {
-        ui::drawImageCover(ImGui::GetWindowDrawList(), *drawn, area, ImVec2(0.55f, 0.45f));
+        const float w = static_cast<float>(drawn->width);
+        const float h = static_cast<float>(drawn->height);
+        ui::addBlit(ImGui::GetWindowDrawList(), {drawn->handle, {0.0f, 0.0f, w, h}, area});
     };
     ASSERT_TRUE(h.frame(app, 0.0, (folder / "first.png").string()));
     drawn = &decoded;
