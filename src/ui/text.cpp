@@ -58,7 +58,7 @@ void drawForeground(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, st
         run.text = std::string(text);
         run.face = style.face;
         run.color = style.color;
-        run.inactive = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+        run.inactive = GImGui != nullptr && (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
         run.min = ImVec2(std::max(pos.x, clipMin.x), std::max(pos.y, clipMin.y));
         run.max = ImVec2(std::min(pos.x + textWidth(style, text), clipMax.x),
                          std::min(pos.y + glyphHeight(style), clipMax.y));
