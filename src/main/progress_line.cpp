@@ -1,6 +1,6 @@
 #include "main/progress_line.h"
 
-#include "app/format.h"
+#include "format/format.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
