@@ -228,7 +228,7 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
         for (const Screen& screen : everyScreen(clock)) {
             SCOPED_TRACE(screen.name);
             AppConfig config;
-            config.version = kInstallerVersion;
+            config.version = "0.1.3";
             config.home = home.path().string();
             config.preview = true;
             config.source.url = kReleaseListUrl;

@@ -92,7 +92,7 @@ protected:
         host = Host::create(HostOptions{width, height, true, scale}, error);
         ASSERT_NE(host, nullptr) << error;
         AppConfig config;
-        config.version = kInstallerVersion;
+        config.version = "0.1.3";
         config.home = home.string();
         config.preview = preview;
         config.source.url = preview ? kReleaseListUrl : "http://127.0.0.1:9/v1/downloads.json";
