@@ -84,7 +84,7 @@ bool InstallJob::prismInstance(std::string& stepError)
 
     const bool written = writeAtomic(staging / "instance.cfg", formats::prismInstanceConfig("ZARNITH"), stepError)
         && writeAtomic(staging / "mmc-pack.json", *pack, stepError)
-        && writeAtomic(staging / "minecraft" / "mods" / context.release.fileName, jar, stepError);
+        && writeJar(staging / "minecraft" / "mods" / context.release.fileName, stepError);
     if (!written) {
         fs::remove_all(staging, ec);
         return false;
