@@ -100,8 +100,8 @@ bool InstallJob::fabricVersion(std::string& stepError)
     }
     fabricProfileId = *id;
 
-    const std::filesystem::path target = pathFromUtf8(context.choice.folder) / "versions" / *id / (*id + ".json");
-    return writeAtomic(target, body, stepError);
+    const std::filesystem::path versions = pathFromUtf8(context.choice.folder) / "versions";
+    return writeAtomicInside(versions, versions / *id / (*id + ".json"), body, stepError);
 }
 
 namespace formats {

@@ -7,6 +7,7 @@
 
 #include "app/format.h"
 #include "install/files.h"
+#include "install/folder_lock.h"
 #include "install/launch.h"
 #include "install/prism.h"
 #include "install/streamed_files.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr const char* kCancelledMessage = "Installation cancelled. Nothing more was changed.";
 constexpr std::uint64_t kReleaseListLimit = 1048576;
 constexpr const char* kNoDownloadsFolder = "Couldn't find a folder to save the profile in (your Downloads folder).";
+// Long enough to ride out another run's last writes, short enough not to look stuck.
+constexpr double kLockWaitSeconds = 5.0;
 
 std::string lowerAscii(std::string text)
 {
@@ -42,6 +45,19 @@ bool isRegularFile(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec); // follows symbolic links
+}
+
+// Everything before these steps only reads; from the first of them on, the run writes.
+bool writesFiles(InstallStep::Kind kind)
+{
+    return kind != InstallStep::ReadManifest && kind != InstallStep::Download && kind != InstallStep::Verify;
+}
+
+// The folder whose contents the destination's steps change.
+std::string lockedFolder(const InstallChoice& choice)
+{
+    const bool package = choice.destination == Destination::CurseForge || choice.destination == Destination::ModrinthApp;
+    return package ? choice.downloadsFolder : choice.folder;
 }
 
 std::string verifyDetail(const std::string& sha256)
@@ -126,6 +142,9 @@ void InstallJob::run()
         std::lock_guard lock(mutex);
         count = steps.size();
     }
+    // Held from the first write to the end, so a second installer into the same folder
+    // waits instead of building over this one's half-written files.
+    std::optional<FolderLock> folderLock;
     for (std::size_t i = 0; i < count; ++i) {
         InstallStep step;
         {
@@ -136,7 +155,16 @@ void InstallJob::run()
             step = steps[i];
         }
         std::string stepError;
-        const bool ok = !cancelRequested.load() && execute(step, stepError);
+        bool ok = !cancelRequested.load();
+        if (ok && !folderLock && writesFiles(step.kind) && !lockedFolder(choice).empty()) {
+            const std::string folder = lockedFolder(choice);
+            const FolderLock::Outcome outcome = FolderLock::acquire(
+                pathFromUtf8(folder), kLockWaitSeconds, [this] { return cancelRequested.load(); }, folderLock);
+            if (outcome == FolderLock::Outcome::Busy)
+                stepError = "Another installation is writing to " + folder + ". Wait for it to finish, then try again.";
+            ok = outcome == FolderLock::Outcome::Locked || outcome == FolderLock::Outcome::Unavailable;
+        }
+        ok = ok && execute(step, stepError);
         if (!ok) {
             jar.reset(); // an unplaced download goes, with the folders made for it
             // A cancel that arrived during the step explains its failure better than the step can.
@@ -327,7 +355,8 @@ bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
 {
     const fs::path directory = pathFromUtf8(folder);
     const std::string& fileName = context.release.fileName;
-    if (!writeJar(directory / pathFromUtf8(fileName), stepError))
+    const fs::path target = directory / pathFromUtf8(fileName);
+    if (!staysInside(directory, target, stepError) || !writeJar(target, stepError))
         return false;
 
     // Only now that the new jar is in place do older copies go. Listed first, removed after,

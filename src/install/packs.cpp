@@ -35,6 +35,8 @@ bool InstallJob::buildPack(std::string& stepError)
     // The archive is written straight into its temporary file, the jar copied in from the
     // download's, so neither is ever whole in memory.
     const std::string path = packPath(context.choice, release);
+    if (!staysInside(pathFromUtf8(context.choice.downloadsFolder), pathFromUtf8(path), stepError))
+        return false;
     if (!jar) {
         stepError = "couldn't write " + path + " (the downloaded file is gone)";
         return false;

@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <ctime>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "install/files.h"
 #include "install/job.h"
@@ -39,6 +42,24 @@ std::filesystem::path prismInstancesFolder(const std::filesystem::path& dataFold
     return dataFolder / std::filesystem::path(value); // an absolute value replaces the data folder
 }
 
+namespace {
+
+// Staging folders are named "zarnith-" + something unique; older versions used the time.
+void removeStaleStaging(const fs::path& stagingRoot)
+{
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(stagingRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->path().filename().native().starts_with("zarnith-") && it->is_directory(typeError) && !it->is_symlink(typeError))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& path : stale)
+        fs::remove_all(path, ec); // never follows links inside
+}
+
+} // namespace
+
 bool InstallJob::prismInstance(std::string& stepError)
 {
     if (!chooseLoader(stepError))
@@ -49,6 +70,9 @@ bool InstallJob::prismInstance(std::string& stepError)
     const fs::path instanceDir = instances / "ZARNITH";
     const std::string& minecraft = context.release.minecraft;
     std::error_code ec;
+    // Every run into this Prism folder holds the folder's lock, so any staging folder of ours
+    // still here was left by a run that was killed.
+    removeStaleStaging(instances / ".tmp");
 
     if (fs::exists(instanceDir / "instance.cfg", ec)) {
         // Update in place: only the component list changes; the user's settings stay.
@@ -79,12 +103,21 @@ bool InstallJob::prismInstance(std::string& stepError)
         stepError = packError + ".";
         return false;
     }
-    const fs::path staging = instances / ".tmp" / ("zarnith-" + std::to_string(static_cast<long long>(std::time(nullptr))));
-    fs::remove_all(staging, ec); // a leftover of an interrupted run with the same name
+    const fs::path stagingRoot = instances / ".tmp";
+    fs::create_directories(stagingRoot, ec);
+    std::string pattern = utf8FromPath(stagingRoot / "zarnith-XXXXXX");
+    if (pattern.find('\0') != std::string::npos || ::mkdtemp(pattern.data()) == nullptr) {
+        stepError = "couldn't create the folder " + utf8FromPath(stagingRoot) + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const fs::path staging = pathFromUtf8(pattern);
+    fs::permissions(staging, fs::perms(0755), ec); // mkdtemp's 0700 would stay with the instance
 
     const bool written = writeAtomic(staging / "instance.cfg", formats::prismInstanceConfig("ZARNITH"), stepError)
         && writeAtomic(staging / "mmc-pack.json", *pack, stepError)
-        && writeJar(staging / "minecraft" / "mods" / context.release.fileName, stepError);
+        && staysInside(staging / "minecraft" / "mods",
+                       staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), stepError)
+        && writeJar(staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), stepError);
     if (!written) {
         fs::remove_all(staging, ec);
         return false;
@@ -97,6 +130,7 @@ bool InstallJob::prismInstance(std::string& stepError)
         fs::remove_all(staging, ignored);
         return false;
     }
+    syncFolder(instances); // the rename is what makes the instance exist
     prismModsFolder = utf8FromPath(instanceDir / "minecraft" / "mods");
     return true;
 }

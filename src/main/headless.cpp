@@ -1,6 +1,7 @@
 #include "main/headless.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -39,6 +40,10 @@ void printLine(std::FILE* stream, const std::string& line)
 
 int runHeadless(const CommandLine& commandLine)
 {
+    // A reader that goes away (`| head -1`) must not end the installation halfway: writing to
+    // the closed pipe fails with EPIPE instead, the line is lost and the run carries on. Only
+    // here, as programs the windowed run starts would inherit the setting.
+    std::signal(SIGPIPE, SIG_IGN);
     const AppConfig config = makeConfig(commandLine, false);
     const std::optional<Destination> destination = destinationFromName(commandLine.installTo);
     if (!destination) {

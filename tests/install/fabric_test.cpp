@@ -156,8 +156,10 @@ TEST(FabricVersionStep, FailuresNameTheCauseAndWriteNothing)
         EXPECT_TRUE(done.failed) << c.name;
         EXPECT_TRUE(done.error.starts_with(c.messageStart)) << c.name << ": " << done.error;
         EXPECT_TRUE(done.error.ends_with(".")) << c.name << ": " << done.error;
-        // Nothing lands in the launcher folder: no profile and, as the step comes first, no jar.
-        EXPECT_TRUE(fs::is_empty(temp.path())) << c.name;
+        // Nothing lands in the launcher folder: no profile and, as the step comes first, no jar;
+        // only the lock every run into the folder takes.
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(temp / ".zarnith-install.lock")) << c.name;
     }
 }
 

@@ -104,7 +104,8 @@ TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
     EXPECT_EQ(done.version, "1.0.3");
     EXPECT_TRUE(test::readTestFile(mods / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
     // The link is removed, the file it points to stays where it is.
-    EXPECT_EQ(entries(mods), (std::set<std::string>{"zarnith-1.0.3.jar", "zarnith-notes.txt", "other-mod.jar", "zarnith-old.jar"}));
+    EXPECT_EQ(entries(mods), (std::set<std::string>{"zarnith-1.0.3.jar", "zarnith-notes.txt", "other-mod.jar", "zarnith-old.jar",
+                                                    ".zarnith-install.lock"}));
     EXPECT_EQ(test::readTestFile(temp / "elsewhere" / "zarnith-0.9.jar"), "outside the folder");
     EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
 }
@@ -242,6 +243,43 @@ TEST(InstallJobTest, FailuresEndTheRunAndWriteNothing)
     }
 }
 
+// Downloaded names that would climb out of the folder they are meant for, or be cut short by
+// a NUL byte: the step fails and nothing is written anywhere.
+TEST(InstallJobTest, NamesFromTheListNeverLeadOutOfTheirFolder)
+{
+    const struct {
+        const char* name;
+        Destination destination;
+        std::string version;  // empty: unchanged
+        std::string fileName; // empty: unchanged
+        std::string reason;
+    } cases[] = {
+        {"package, climbing", Destination::ModrinthApp, "1/../../outside/pwned", "", "(the name leads outside the folder "},
+        {"package, from the root", Destination::CurseForge, "/../../../tmp/x", "", "(the name leads outside the folder "},
+        {"package, NUL", Destination::ModrinthApp, std::string("1.0\0x", 5), "", "(the name contains a NUL byte)"},
+        {"jar, climbing", Destination::OtherFolder, "", "../../outside.jar", "(the name leads outside the folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DestinationRig rig;
+        TempFolder temp;
+        const fs::path downloads = temp / "a" / "Downloads";
+        InstallJob::Context context = rig.context(c.destination, downloads.string());
+        if (!c.version.empty())
+            context.release.version = c.version;
+        if (!c.fileName.empty())
+            context.release.fileName = c.fileName;
+        const RunSnapshot done = test::runJob(std::move(context));
+        EXPECT_TRUE(done.failed);
+        EXPECT_TRUE(done.error.starts_with("couldn't write ")) << done.error;
+        EXPECT_NE(done.error.find(c.reason), std::string::npos) << done.error;
+        std::set<std::string> everything;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+            everything.insert(fs::relative(entry.path(), temp.path()).string());
+        EXPECT_EQ(everything, (std::set<std::string>{"a", "a/Downloads", "a/Downloads/.zarnith-install.lock"}));
+    }
+}
+
 TEST(InstallJobTest, NewerReleaseInTheListReplacesTheOneFromStartUp)
 {
     HttpServer server;
@@ -263,7 +301,7 @@ TEST(InstallJobTest, NewerReleaseInTheListReplacesTheOneFromStartUp)
     EXPECT_EQ(done.steps[1].label, "Download ZARNITH 1.0.4");
     EXPECT_EQ(done.steps[1].detail, "zarnith-1.0.4.jar");
     EXPECT_EQ(done.steps[2].detail, "SHA-256 " + Sha256::hex(newer.bytes).substr(0, 16) + "\u2026");
-    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"zarnith-1.0.4.jar"});
+    EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"zarnith-1.0.4.jar", ".zarnith-install.lock"}));
     EXPECT_TRUE(test::readTestFile(temp / "zarnith-1.0.4.jar") == newer.bytes) << "the installed jar differs from the served one";
 }
 

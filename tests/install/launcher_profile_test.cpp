@@ -219,6 +219,28 @@ TEST(LauncherProfileStep, AFileItCannotMergeStaysAsItWasWithItsBackup)
     }
 }
 
+// Players share one list between game folders with a link; it has to stay a link.
+TEST(LauncherProfileStep, ALinkedProfileListIsUpdatedThroughTheLink)
+{
+    DestinationRig rig;
+    LauncherFolder folder;
+    const fs::path shared = folder.temp / "shared" / "launcher_profiles.json";
+    const std::string original = test::destinationFixture("minecraft/launcher_profiles.json");
+    ASSERT_TRUE(test::writeTestFile(shared, original));
+    const fs::path launcher = folder.temp / "launcher";
+    fs::create_directories(launcher);
+    fs::create_symlink("../shared/launcher_profiles.json", launcher / "launcher_profiles.json");
+
+    const RunSnapshot done = test::runJob(profileContext(rig, launcher.string()));
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_TRUE(fs::is_symlink(launcher / "launcher_profiles.json"));
+    const Json written = Json::parse(test::readTestFile(shared).value_or(""), nullptr, false);
+    ASSERT_TRUE(written.is_object());
+    EXPECT_EQ(written["profiles"]["zarnith"]["lastVersionId"], "fabric-loader-0.17.3-1.21.11");
+    EXPECT_EQ(test::readTestFile(launcher / "launcher_profiles.json.zarnith-backup"), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.temp / "shared"), fs::directory_iterator()), 1);
+}
+
 // Linux allows any bytes in a folder name; the JSON file can only hold UTF-8.
 TEST(LauncherProfileStep, AFolderPathThatIsNotUtf8FailsTheStepCleanly)
 {

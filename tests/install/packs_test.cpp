@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "destination_rig.h"
@@ -122,7 +123,10 @@ TEST(BuildPackStep, ModrinthAndCurseForgePackagesHoldTheIndexAndTheJar)
         const RunSnapshot second = test::runJob(rig.context(c.destination, temp.string()));
         ASSERT_FALSE(second.failed) << second.error;
         EXPECT_EQ(test::readTestFile(package), firstBytes);
-        EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp.path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{ c.file, ".zarnith-install.lock" }));
         EXPECT_EQ(rig.server.hits(test::kLoaderListPath), 2); // once per job
     }
 }

@@ -241,6 +241,37 @@ TEST_F(PrismStep, AFolderInTheWayIsLeftAloneAndOnlyTheStagingAreaRemains)
     EXPECT_TRUE(fs::is_empty(temp / "instances/.tmp"));
 }
 
+// What a killed run leaves: its staging folder with a partial jar. The next run clears every
+// staging folder of ours (no live run holds one, as they all hold the folder's lock) and
+// nothing else.
+TEST_F(PrismStep, StagingLeftByKilledRunsIsCleared)
+{
+    for (const bool existing : { false, true }) {
+        SCOPED_TRACE(existing ? "updating an instance" : "new instance");
+        fs::remove_all(temp / "instances/.tmp");
+        fs::remove_all(instance);
+        if (existing) {
+            ASSERT_TRUE(test::writeTestFile(instance / "instance.cfg", "[General]\nname=ZARNITH\n"));
+        }
+        const fs::path staging = temp / "instances/.tmp";
+        ASSERT_TRUE(test::writeTestFile(staging / "zarnith-1765800000/minecraft/mods/zarnith-1.0.3.jar", "partial"));
+        ASSERT_TRUE(test::writeTestFile(staging / "zarnith-aB3xYz/instance.cfg", "[General]\n"));
+        ASSERT_TRUE(test::writeTestFile(staging / "other-launcher-work/file", "theirs"));
+        ASSERT_TRUE(test::writeTestFile(temp / "outside/keep.txt", "keep"));
+        fs::create_symlink(temp / "outside", staging / "zarnith-link");
+
+        const RunSnapshot done = install();
+        ASSERT_FALSE(done.failed) << done.error;
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(staging))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{ "other-launcher-work", "zarnith-link" }));
+        EXPECT_TRUE(fs::is_symlink(staging / "zarnith-link"));
+        EXPECT_EQ(test::readTestFile(temp / "outside/keep.txt"), "keep");
+        EXPECT_EQ(test::readTestFile(instance / "minecraft/mods/zarnith-1.0.3.jar"), rig.served.bytes);
+    }
+}
+
 TEST_F(PrismStep, InstancesFolderFromTheSettings)
 {
     ASSERT_TRUE(test::writeTestFile(temp / "prismlauncher.cfg", "[General]\nInstanceDir=\"" + (temp / "elsewhere").string() + "\"\n"));

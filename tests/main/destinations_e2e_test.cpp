@@ -279,11 +279,13 @@ TEST_F(DestinationsEndToEnd, ModrinthAndCurseForgePackages)
         EXPECT_TRUE(listing.ends_with("\noverrides/mods/zarnith-1.0.3.jar 4096\n")) << listing;
         const std::string bytes = file(package);
 
-        // The same inputs give the same package, byte for byte; it is all the folder holds.
+        // The same inputs give the same package, byte for byte; it is all the folder holds
+        // besides the installer's lock file.
         const auto second = install(c.destination, folder);
         ASSERT_EQ(second.exitCode, 0) << second.err;
         EXPECT_EQ(file(package), bytes) << c.destination;
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.destination;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << c.destination;
+        EXPECT_TRUE(fs::is_regular_file(folder / ".zarnith-install.lock")) << c.destination;
     }
     EXPECT_FALSE(fs::exists(temp / "app-started")); // nothing is opened without a window
 }

@@ -79,7 +79,7 @@ TEST_F(HeadlessTest, InstallsIntoAFolder)
                           "  done: Copy ZARNITH into the folder\n"
                           "Installed.\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(entries(folder), std::set<std::string>{"zarnith-1.0.3.jar"});
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"zarnith-1.0.3.jar", ".zarnith-install.lock"}));
     EXPECT_TRUE(test::readTestFile(folder / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
     // Read once at start and once more by the job, then the jar once.
     EXPECT_EQ(server.hits("/v1/downloads.json"), 2);

@@ -99,7 +99,8 @@ TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunIns
     const test::ProgramResult again = test::runInstaller(arguments);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_TRUE(test::readTestFile(jar) == served.bytes) << "the installed jar differs from the served one";
-    EXPECT_EQ(entries(folder), std::set<std::string>{served.fileName});
+    // No temporary is left; the lock file of a run that wrote here stays.
+    EXPECT_EQ(entries(folder), (std::set<std::string>{served.fileName, ".zarnith-install.lock"}));
 }
 
 } // namespace
