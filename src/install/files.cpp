@@ -134,7 +134,9 @@ std::optional<TempFile> TempFile::create(const fs::path& finalPath, std::string&
         file.mPath.clear(); // not ours to remove
         return std::nullopt;
     }
-    file.mFd = ::open(file.mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Readable too: a download is copied on from the very file that was checked, never
+    // reopened by a name someone else could swap.
+    file.mFd = ::open(file.mPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file.mFd < 0) {
         error = writeFailure(finalPath, errno);
         file.mPath.clear();

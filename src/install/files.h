@@ -33,7 +33,7 @@ public:
     // fsync, close, rename over the final name, fsync the folder (and the folders create made).
     bool commit(std::string& error);
 
-    int fd() const { return mFd; }
+    int fd() const { return mFd; } // open for reading and writing
     const std::filesystem::path& path() const { return mPath; } // the temporary
     const std::filesystem::path& target() const { return mTarget; } // what commit replaces
 

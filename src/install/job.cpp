@@ -10,6 +10,9 @@
 #include "install/folder_lock.h"
 #include "install/launch.h"
 #include "net/failure_text.h"
+#include "install/prism.h"
+#include "install/streamed_files.h"
+#include "install/zip_writer.h"
 #include "net/http.h"
 #include "net/sha256.h"
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr const char* kCancelledMessage = "Installation cancelled. Nothing more was changed.";
 constexpr std::uint64_t kReleaseListLimit = 1048576;
+constexpr const char* kNoDownloadsFolder = "Couldn't find a folder to save the profile in (your Downloads folder).";
 // Long enough to ride out another run's last writes, short enough not to look stuck.
 constexpr double kLockWaitSeconds = 5.0;
 
@@ -45,9 +49,10 @@ bool isRegularFile(const fs::path& path)
 }
 
 // Everything before these steps only reads; from the first of them on, the run writes.
+// The download already writes: it waits in a temporary file beside its final place.
 bool writesFiles(InstallStep::Kind kind)
 {
-    return kind != InstallStep::ReadManifest && kind != InstallStep::Download && kind != InstallStep::Verify;
+    return kind != InstallStep::ReadManifest && kind != InstallStep::Verify;
 }
 
 // The folder whose contents the destination's steps change.
@@ -169,6 +174,7 @@ void InstallJob::run()
         }
         ok = ok && execute(step, stepError);
         if (!ok) {
+            jar.reset(); // an unplaced download goes, with the folders made for it
             // A cancel that arrived during the step explains its failure better than the step can.
             fail(cancelRequested.load() ? std::string(kCancelledMessage) : std::move(stepError));
             return;
@@ -176,6 +182,7 @@ void InstallJob::run()
         std::lock_guard lock(mutex);
         steps[i].state = InstallStep::Done;
     }
+    jar.reset(); // a copy the packages and Prism no longer need
     std::lock_guard lock(mutex);
     status = "Done";
     finished = true;
@@ -254,15 +261,48 @@ bool InstallJob::readManifest(std::string& stepError)
     return true;
 }
 
+fs::path InstallJob::downloadTarget() const
+{
+    const InstallChoice& choice = context.choice;
+    const fs::path name = pathFromUtf8(context.release.fileName);
+    switch (choice.destination) {
+    case Destination::MinecraftLauncher:
+    case Destination::OtherFolder:
+        return pathFromUtf8(modsFolder(choice)) / name; // placing it is then a rename
+    case Destination::PrismLauncher:
+        // Beside the instances, on the file system the instance lives on.
+        return prismInstancesFolder(pathFromUtf8(choice.folder)) / name;
+    case Destination::CurseForge:
+    case Destination::ModrinthApp:
+        break;
+    }
+    return pathFromUtf8(choice.downloadsFolder) / name; // beside the package it goes into
+}
+
 bool InstallJob::download(std::string& stepError)
 {
+    jar.reset();
+    jarSize = 0;
+    jarSha256.clear();
     const ReleaseFile& release = context.release;
+    const bool package =
+        context.choice.destination == Destination::CurseForge || context.choice.destination == Destination::ModrinthApp;
+    if (package && context.choice.downloadsFolder.empty()) {
+        // The package could go nowhere: say so before fetching anything.
+        stepError = kNoDownloadsFolder;
+        return false;
+    }
+    // The jar goes to disk as it arrives, under a temporary name until it has been checked.
+    jarTarget = downloadTarget();
+    jar = TempFile::create(jarTarget, stepError);
+    if (!jar)
+        return false;
+
     const std::uint64_t size = release.sizeBytes;
     const std::string sizeText = format::bytes(size);
-    jar.clear();
-    jar.reserve(size);
     Sha256 hasher;
-
+    Crc32 crc;
+    std::string saveError;
     net::Options options;
     options.maxBytes = size; // a server that sends more fails the transfer
     options.cancelled = [this] { return cancelRequested.load(); };
@@ -271,37 +311,61 @@ bool InstallJob::download(std::string& stepError)
         const float value = size > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(size)) : 0.0f;
         setFraction(value, format::bytes(received) + " of " + sizeText, received, size);
     };
-    const net::Response response = net::get(release.url, options, [this, &hasher](const char* data, std::size_t count) {
-        jar.append(data, count);
-        hasher.update(data, count);
-        return true;
-    });
+    const net::Response response =
+        net::get(release.url, options, [&](const char* data, std::size_t count) {
+            if (!jar->write(data, count, saveError))
+                return false;
+            hasher.update(data, count);
+            if (package) // the archive's member needs it; no second pass over the file
+                crc.update(data, count);
+            jarSize += count;
+            return true;
+        });
     if (!response.ok) {
-        stepError = response.failure == net::Failure::Cancelled
-            ? std::string(kCancelledMessage)
-            : net::withDetail(net::failureMessage("Couldn't download ZARNITH", response), net::failureDetail(response));
-        std::string().swap(jar);
+        if (response.failure == net::Failure::Cancelled)
+            stepError = kCancelledMessage;
+        else if (!saveError.empty())
+            stepError = std::move(saveError); // the disk's side of "could not be saved"
+        else
+            stepError = net::withDetail(net::failureMessage("Couldn't download ZARNITH", response), net::failureDetail(response));
+        jar.reset();
         return false;
     }
     jarSha256 = hasher.finishHex();
+    jarCrc = crc.value();
     return true;
 }
 
 bool InstallJob::verify(std::string& stepError)
 {
     const ReleaseFile& release = context.release;
-    if (jar.size() == release.sizeBytes && jarSha256 == release.sha256)
+    if (jar && jarSize == release.sizeBytes && jarSha256 == release.sha256)
         return true;
-    std::string().swap(jar);
+    jar.reset();
     stepError = "The downloaded file doesn't match the release list's checksum, so it wasn't installed. Try again in a moment.";
     return false;
+}
+
+bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
+{
+    if (!jar) {
+        stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is gone)";
+        return false;
+    }
+    if (target != jarTarget)
+        return writeAtomicFromFile(target, jar->fd(), jarSize, stepError);
+    if (!jar->commit(stepError))
+        return false;
+    jar.reset();
+    return true;
 }
 
 bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
 {
     const fs::path directory = pathFromUtf8(folder);
     const std::string& fileName = context.release.fileName;
-    if (!writeAtomicInside(directory, directory / pathFromUtf8(fileName), jar, stepError))
+    const fs::path target = directory / pathFromUtf8(fileName);
+    if (!staysInside(directory, target, stepError) || !writeJar(target, stepError))
         return false;
 
     // Only now that the new jar is in place do older copies go. Listed first, removed after,

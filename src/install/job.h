@@ -1,12 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "install/files.h"
 #include "install/plan.h"
 #include "install/run.h"
 #include "release/release_list.h"
@@ -49,6 +53,11 @@ private:
     bool download(std::string& error);
     bool verify(std::string& error);
     bool placeJar(const std::string& folder, std::string& error);
+    // Where the download waits for its check: beside the jar's final place when that is known
+    // before the download, otherwise beside what the jar goes into.
+    std::filesystem::path downloadTarget() const;
+    // Puts the checked jar at `target`: a rename when it waits right beside it, else a copy.
+    bool writeJar(const std::filesystem::path& target, std::string& error);
     // Sets `loaderVersion` once; the launcher steps call it first.
     bool chooseLoader(std::string& error);
     bool fabricVersion(std::string& error);
@@ -60,9 +69,12 @@ private:
     // Written by the worker only (the release also under `mutex`, as the snapshot reads it).
     Context context;
     std::atomic<bool> cancelRequested{false};
-    // Worker only.
-    std::string jar;
-    std::string jarSha256;       // lower-case hex digest of `jar`
+    // Worker only. The downloaded jar waits in a temporary file until it is checked and placed.
+    std::optional<TempFile> jar;
+    std::filesystem::path jarTarget; // the name the temporary stands for
+    std::uint64_t jarSize = 0;
+    std::uint32_t jarCrc = 0;    // CRC-32, computed only for the packages
+    std::string jarSha256;       // lower-case hex digest
     std::string loaderVersion;   // empty until chosen
     std::string fabricProfileId; // id of Fabric's launcher version profile
     std::string prismModsFolder; // UTF-8: the Prism instance's real mods folder

@@ -1,6 +1,8 @@
 #include "install/packs.h"
 
 #include "format/format.h"
+#include <cerrno>
+#include <cstring>
 #include "install/files.h"
 #include "install/job.h"
 #include "install/zip_writer.h"
@@ -33,11 +35,28 @@ bool InstallJob::buildPack(std::string& stepError)
         return false;
     }
 
-    ZipWriter zip;
-    zip.add(modrinth ? "modrinth.index.json" : "manifest.json", index);
-    zip.add("overrides/mods/" + release.fileName, jar);
+    // The archive is written straight into its temporary file, the jar copied in from the
+    // download's, so neither is ever whole in memory.
     const std::string path = packPath(context.choice, release);
-    if (!writeAtomicInside(pathFromUtf8(context.choice.downloadsFolder), pathFromUtf8(path), zip.finish(), stepError))
+    if (!staysInside(pathFromUtf8(context.choice.downloadsFolder), pathFromUtf8(path), stepError))
+        return false;
+    if (!jar) {
+        stepError = "couldn't write " + path + " (the downloaded file is gone)";
+        return false;
+    }
+    std::optional<TempFile> file = TempFile::create(pathFromUtf8(path), stepError);
+    if (!file)
+        return false;
+    std::string writeError;
+    ZipWriter zip([&](const char* data, std::size_t size) { return file->write(data, size, writeError); });
+    const bool written = zip.add(modrinth ? "modrinth.index.json" : "manifest.json", index)
+        && zip.addFile("overrides/mods/" + release.fileName, jar->fd(), jarSize, jarCrc) && zip.finish();
+    if (!written) {
+        // The package's side, or else reading the download failed.
+        stepError = !writeError.empty() ? writeError : "couldn't write " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!file->commit(stepError))
         return false;
 
     std::lock_guard lock(mutex);

@@ -116,8 +116,9 @@ bool InstallJob::prismInstance(std::string& stepError)
 
     const bool written = writeAtomic(staging / "instance.cfg", formats::prismInstanceConfig("ZARNITH"), stepError)
         && writeAtomic(staging / "mmc-pack.json", *pack, stepError)
-        && writeAtomicInside(staging / "minecraft" / "mods",
-                             staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), jar, stepError);
+        && staysInside(staging / "minecraft" / "mods",
+                       staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), stepError)
+        && writeJar(staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), stepError);
     if (!written) {
         fs::remove_all(staging, ec);
         return false;

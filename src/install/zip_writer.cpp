@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "install/streamed_files.h"
+
 namespace zarnith {
 
 namespace {
@@ -42,77 +44,109 @@ void put32(std::string& out, std::uint32_t value)
 
 } // namespace
 
-std::uint32_t crc32(std::string_view bytes)
+void Crc32::update(const char* data, std::size_t size)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes)
-        crc = kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFFu] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    std::uint32_t crc = state;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = kCrcTable[(crc ^ static_cast<unsigned char>(data[i])) & 0xFFu] ^ (crc >> 8);
+    state = crc;
 }
 
-void ZipWriter::add(std::string name, std::string_view bytes)
+std::uint32_t crc32(std::string_view bytes)
+{
+    Crc32 crc;
+    crc.update(bytes.data(), bytes.size());
+    return crc.value();
+}
+
+bool ZipWriter::put(std::string_view bytes)
+{
+    if (failed || (!bytes.empty() && !output(bytes.data(), bytes.size())))
+        failed = true;
+    else
+        written += bytes.size();
+    return !failed;
+}
+
+bool ZipWriter::addHeader(std::string name, std::uint32_t crc, std::uint64_t size)
 {
     Entry entry;
-    entry.crc = crc32(bytes);
-    entry.offset = static_cast<std::uint32_t>(data.size());
-    entry.size = static_cast<std::uint32_t>(bytes.size());
+    entry.crc = crc;
+    entry.offset = static_cast<std::uint32_t>(written);
+    entry.size = static_cast<std::uint32_t>(size);
 
-    data.reserve(data.size() + 30 + name.size() + bytes.size());
-    put32(data, 0x04034B50u);
-    put16(data, kVersion);
-    put16(data, kFlagUtf8Names);
-    put16(data, kMethodStored);
-    put16(data, kTime);
-    put16(data, kDate);
-    put32(data, entry.crc);
-    put32(data, entry.size);
-    put32(data, entry.size);
-    put16(data, static_cast<std::uint16_t>(name.size()));
-    put16(data, 0); // extra field length
-    data.append(name);
-    data.append(bytes);
+    std::string header;
+    header.reserve(30 + name.size());
+    put32(header, 0x04034B50u);
+    put16(header, kVersion);
+    put16(header, kFlagUtf8Names);
+    put16(header, kMethodStored);
+    put16(header, kTime);
+    put16(header, kDate);
+    put32(header, entry.crc);
+    put32(header, entry.size);
+    put32(header, entry.size);
+    put16(header, static_cast<std::uint16_t>(name.size()));
+    put16(header, 0); // extra field length
+    header.append(name);
 
     entry.name = std::move(name);
     entries.push_back(std::move(entry));
+    return put(header);
 }
 
-std::string ZipWriter::finish()
+bool ZipWriter::add(std::string name, std::string_view bytes)
 {
-    const auto cdOffset = static_cast<std::uint32_t>(data.size());
+    return addHeader(std::move(name), crc32(bytes), bytes.size()) && put(bytes);
+}
+
+bool ZipWriter::addFile(std::string name, int source, std::uint64_t size, std::uint32_t crc)
+{
+    if (!addHeader(std::move(name), crc, size))
+        return false;
+    if (!readChunks(source, size, [this](const char* data, std::size_t count) { return put({data, count}); }))
+        failed = true;
+    return !failed;
+}
+
+bool ZipWriter::finish()
+{
+    const auto cdOffset = static_cast<std::uint32_t>(written);
+    std::string tail;
     for (const Entry& entry : entries) {
-        put32(data, 0x02014B50u);
-        put16(data, kVersion); // made by
-        put16(data, kVersion); // needed to extract
-        put16(data, kFlagUtf8Names);
-        put16(data, kMethodStored);
-        put16(data, kTime);
-        put16(data, kDate);
-        put32(data, entry.crc);
-        put32(data, entry.size);
-        put32(data, entry.size);
-        put16(data, static_cast<std::uint16_t>(entry.name.size()));
-        put16(data, 0); // extra field length
-        put16(data, 0); // file comment length
-        put16(data, 0); // disk number start
-        put16(data, 0); // internal attributes
-        put32(data, 0); // external attributes
-        put32(data, entry.offset);
-        data.append(entry.name);
+        put32(tail, 0x02014B50u);
+        put16(tail, kVersion); // made by
+        put16(tail, kVersion); // needed to extract
+        put16(tail, kFlagUtf8Names);
+        put16(tail, kMethodStored);
+        put16(tail, kTime);
+        put16(tail, kDate);
+        put32(tail, entry.crc);
+        put32(tail, entry.size);
+        put32(tail, entry.size);
+        put16(tail, static_cast<std::uint16_t>(entry.name.size()));
+        put16(tail, 0); // extra field length
+        put16(tail, 0); // file comment length
+        put16(tail, 0); // disk number start
+        put16(tail, 0); // internal attributes
+        put32(tail, 0); // external attributes
+        put32(tail, entry.offset);
+        tail.append(entry.name);
     }
-    const auto cdSize = static_cast<std::uint32_t>(data.size() - cdOffset);
+    const auto cdSize = static_cast<std::uint32_t>(tail.size());
     const auto count = static_cast<std::uint16_t>(entries.size());
 
-    put32(data, 0x06054B50u);
-    put16(data, 0); // this disk
-    put16(data, 0); // disk with the central directory
-    put16(data, count);
-    put16(data, count);
-    put32(data, cdSize);
-    put32(data, cdOffset);
-    put16(data, 0); // comment length
+    put32(tail, 0x06054B50u);
+    put16(tail, 0); // this disk
+    put16(tail, 0); // disk with the central directory
+    put16(tail, count);
+    put16(tail, count);
+    put32(tail, cdSize);
+    put32(tail, cdOffset);
+    put16(tail, 0); // comment length
 
     entries.clear();
-    return std::exchange(data, std::string());
+    return put(tail);
 }
 
 } // namespace zarnith

@@ -12,6 +12,7 @@
 #include "install/destination_rig.h"
 #include "net/sha256.h"
 #include "support/http_server.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 namespace zarnith {
@@ -121,6 +122,13 @@ TEST(InstallJobTest, CreatesMissingFolders)
     const RunSnapshot done = waitUntilFinished(job);
     ASSERT_FALSE(done.failed) << done.error;
     EXPECT_TRUE(test::readTestFile(deep / served.fileName) == served.bytes) << "the installed jar differs from the served one";
+
+    // The download made the folders for its temporary file; a failed one takes them back.
+    server.route(server.artifactUrl(served).substr(server.origin().size()), HttpReply::withStatus(404));
+    const fs::path other = temp / "x" / "y";
+    InstallJob failing(folderContext(pickedFrom(server, listUrl, {served}), listUrl, other.string()));
+    EXPECT_TRUE(waitUntilFinished(failing).failed);
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"a"});
 }
 
 struct FailureCase {
@@ -320,6 +328,10 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_EQ(during.steps[1].state, S::Running);
     EXPECT_GT(during.progress, downloadStart);
     EXPECT_NE(during.status.find(" of "), std::string::npos) << during.status;
+    // What has arrived is on disk, under the temporary name only.
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"zarnith-1.0.3.jar.zarnith-tmp"});
+    const auto partial = test::readTestFile(temp / "zarnith-1.0.3.jar.zarnith-tmp").value_or("");
+    EXPECT_TRUE(!partial.empty() && served.bytes.compare(0, partial.size(), partial) == 0);
 
     job.cancel();
     const RunSnapshot done = waitUntilFinished(job);
@@ -327,6 +339,35 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_EQ(done.error, kCancelled);
     EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
     EXPECT_TRUE(entries(temp.path()).empty());
+}
+
+TEST(InstallJobTest, FullOrReadOnlyDiskFailsTheDownloadAndKeepsTheOldJar)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        HttpServer server;
+        ServedRelease served;
+        served.bytes = HttpReply::patternBytes(300000); // more than the disk holds
+        const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+        TempFolder temp;
+        test::SmallDisk disk(temp / "disk");
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.reason();
+        }
+        const fs::path jar = temp / "disk" / "zarnith-1.0.3.jar";
+        ASSERT_TRUE(test::writeTestFile(jar, "old jar"));
+        if (readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+
+        InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, (temp / "disk").string()));
+        const RunSnapshot done = waitUntilFinished(job);
+        EXPECT_TRUE(done.failed);
+        EXPECT_EQ(done.error, "couldn't write " + jar.string() + " (is the disk full or the folder read-only?)");
+        EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
+        EXPECT_EQ(test::readTestFile(jar), "old jar");
+        EXPECT_EQ(entries(temp / "disk"), std::set<std::string>{"zarnith-1.0.3.jar"});
+    }
 }
 
 TEST(InstallJobTest, DestroyingARunningJobStopsItsTransfer)

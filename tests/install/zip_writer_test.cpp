@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -43,6 +49,18 @@ TEST(Crc32, KnownValues)
     EXPECT_EQ(crc32(std::string(1, '\0')), 0xD202EF8Du);
 }
 
+TEST(Crc32, PiecesGiveTheSameValueAsOneCall)
+{
+    const std::string bytes = randomBytes(10000, 3);
+    for (const std::size_t piece : { std::size_t{1}, std::size_t{7}, std::size_t{4096} }) {
+        Crc32 crc;
+        crc.update(bytes.data(), 0);
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            crc.update(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(crc.value(), crc32(bytes)) << "pieces of " << piece;
+    }
+}
+
 TEST(Crc32, AgreesWithZlibOnRandomData)
 {
     TempFolder temp;
@@ -57,20 +75,33 @@ TEST(Crc32, AgreesWithZlibOnRandomData)
     }
 }
 
+// Collects what a writer filled by `fill` hands out.
+std::string archiveOf(const std::function<void(ZipWriter&)>& fill)
+{
+    std::string archive;
+    ZipWriter zip([&](const char* data, std::size_t size) {
+        EXPECT_GT(size, 0u);
+        archive.append(data, size);
+        return true;
+    });
+    fill(zip);
+    EXPECT_TRUE(zip.finish());
+    return archive;
+}
+
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone)
 {
-    ZipWriter zip;
-    const std::string archive = zip.finish();
+    const std::string archive = archiveOf([](ZipWriter&) {});
     const std::string expected("PK\x05\x06" "\0\0\0\0\0\0\0\0" "\0\0\0\0\0\0\0\0" "\0\0", 22);
     EXPECT_EQ(archive, expected);
 }
 
 TEST(ZipWriter, HeadersHoldTheFixedFieldsAndOffsets)
 {
-    ZipWriter zip;
-    zip.add("a.txt", "hello");
-    zip.add("empty/", "");
-    const std::string archive = zip.finish();
+    const std::string archive = archiveOf([](ZipWriter& zip) {
+        EXPECT_TRUE(zip.add("a.txt", "hello"));
+        EXPECT_TRUE(zip.add("empty/", ""));
+    });
 
     // First local header.
     ASSERT_GE(archive.size(), 30u + 5 + 5);
@@ -118,14 +149,23 @@ TEST(ZipWriter, HeadersHoldTheFixedFieldsAndOffsets)
 TEST(ZipWriter, IndependentReadersOpenAndTestTheArchive)
 {
     TempFolder temp;
-    const std::string jar = randomBytes(70000, 7);
-    ZipWriter zip;
-    zip.add("manifest.json", "{}\n");
-    zip.add("overrides/mods/zarnith-1.0.3.jar", jar);
-    zip.add("overrides/\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf-8 name");
-    zip.add("empty.txt", "");
+    // The jar comes from a file, as the installation's does, larger than a read (so the member
+    // arrives in pieces) and with bytes after it that don't belong; where the file stands does
+    // not matter.
+    const std::string jar = randomBytes(1500000, 7);
+    ASSERT_TRUE(writeTestFile(temp / "download", jar + "trailing"));
+    const int source = open((temp / "download").c_str(), O_RDONLY);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(lseek(source, 0, SEEK_END), static_cast<off_t>(jar.size() + 8));
+    const std::string archive = archiveOf([&](ZipWriter& zip) {
+        EXPECT_TRUE(zip.add("manifest.json", "{}\n"));
+        EXPECT_TRUE(zip.addFile("overrides/mods/zarnith-1.0.3.jar", source, jar.size(), crc32(jar)));
+        EXPECT_TRUE(zip.add("overrides/\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf-8 name"));
+        EXPECT_TRUE(zip.add("empty.txt", ""));
+    });
+    close(source);
     const auto archivePath = temp / "pack.zip";
-    ASSERT_TRUE(writeTestFile(archivePath, zip.finish()));
+    ASSERT_TRUE(writeTestFile(archivePath, archive));
 
     const char* script = R"(
 import sys, zipfile, zlib
@@ -143,7 +183,7 @@ for info in z.infolist():
     const auto python = runProgram("/usr/bin/python3", { "-c", script, archivePath.string() });
     ASSERT_EQ(python.exitCode, 0) << python.err;
     EXPECT_EQ(python.out, "manifest.json 3\n"
-                          "overrides/mods/zarnith-1.0.3.jar 70000\n"
+                          "overrides/mods/zarnith-1.0.3.jar 1500000\n"
                           "overrides/\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt 10\n"
                           "empty.txt 0\n");
 
@@ -154,6 +194,35 @@ for info in z.infolist():
     const auto listing = runProgram("/usr/bin/unzip", { "-l", archivePath.string() });
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_NE(listing.out.find("1980-01-01 00:00   overrides/mods/zarnith-1.0.3.jar"), std::string::npos) << listing.out;
+}
+
+TEST(ZipWriter, FailuresStopTheWriterForGood)
+{
+    TempFolder temp;
+    ASSERT_TRUE(writeTestFile(temp / "short", "only ten b"));
+    const int source = open((temp / "short").c_str(), O_RDONLY);
+    ASSERT_GE(source, 0);
+
+    // A member file shorter than it should be.
+    int calls = 0;
+    ZipWriter truncated([&](const char*, std::size_t) { return ++calls, true; });
+    errno = 0;
+    EXPECT_FALSE(truncated.addFile("a.jar", source, 11, 0));
+    EXPECT_EQ(errno, EIO);
+    const int before = calls;
+    EXPECT_FALSE(truncated.add("b.txt", "b"));
+    EXPECT_FALSE(truncated.finish());
+    EXPECT_EQ(calls, before) << "a writer that failed hands out nothing more";
+
+    // An output that can't store, for members from memory and from a file.
+    ZipWriter fromMemory([](const char*, std::size_t) { return false; });
+    EXPECT_FALSE(fromMemory.add("a.txt", "hello"));
+    EXPECT_FALSE(fromMemory.finish());
+    int accepted = 0;
+    ZipWriter fromFile([&](const char*, std::size_t) { return ++accepted == 1; }); // the header only
+    EXPECT_FALSE(fromFile.addFile("a.jar", source, 10, crc32("only ten b")));
+    EXPECT_EQ(accepted, 2);
+    close(source);
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+// The real program killed outright in the middle of a download, then run again.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/http_server.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpReply;
+using test::HttpServer;
+using test::ServedRelease;
+using test::TempFolder;
+
+std::set<std::string> entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Starts the installer without waiting for it; its output goes nowhere.
+pid_t startInstaller(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all = {test::installerPath()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunInstalls)
+{
+    HttpServer server;
+    ServedRelease served;
+    served.bytes = HttpReply::patternBytes(1 << 20);
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    const std::string artifact = server.artifactUrl(served).substr(server.origin().size());
+    const std::size_t arrived = 300000;
+    server.route(artifact, HttpReply::stall(served.bytes, arrived));
+
+    TempFolder temp;
+    const fs::path folder = temp / "mods";
+    const fs::path jar = folder / served.fileName;
+    const fs::path temporary = folder / (served.fileName + ".zarnith-tmp");
+    ASSERT_TRUE(test::writeTestFile(jar, "the jar of an earlier installation"));
+    const std::vector<std::string> arguments = {"--install-to", "folder", "--folder", folder.string(),
+                                                "--manifest-url", listUrl};
+
+    const pid_t child = startInstaller(arguments);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(server.waitForStalls(1));
+    // The bytes that arrived are on disk under the temporary name, and only there.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::error_code ec;
+    while (fs::file_size(temporary, ec) < arrived && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(fs::file_size(temporary, ec), arrived);
+    EXPECT_EQ(test::readTestFile(jar), "the jar of an earlier installation");
+
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(test::readTestFile(jar), "the jar of an earlier installation");
+    EXPECT_EQ(entries(folder), (std::set<std::string>{served.fileName, served.fileName + ".zarnith-tmp"}));
+    EXPECT_EQ(test::readTestFile(temporary), served.bytes.substr(0, arrived));
+
+    // The next run replaces the leftover temporary and installs the whole jar.
+    server.route(artifact, HttpReply::text(served.bytes, "application/java-archive"));
+    const test::ProgramResult again = test::runInstaller(arguments);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(test::readTestFile(jar) == served.bytes) << "the installed jar differs from the served one";
+    // No temporary is left; the lock file of a run that wrote here stays.
+    EXPECT_EQ(entries(folder), (std::set<std::string>{served.fileName, ".zarnith-install.lock"}));
+}
+
+} // namespace
+} // namespace zarnith
