@@ -48,8 +48,8 @@ bool isRegularFile(const fs::path& path)
     return fs::is_regular_file(path, ec); // follows symbolic links
 }
 
-// Everything before these steps only reads; from the first of them on, the run writes.
-// The download already writes: it waits in a temporary file beside its final place.
+// Only reading the list and checking the file leave the destination alone: the download writes
+// from its first byte, into a temporary file beside the jar's final place.
 bool writesFiles(InstallStep::Kind kind)
 {
     return kind != InstallStep::ReadManifest && kind != InstallStep::Verify;
