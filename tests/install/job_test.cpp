@@ -123,12 +123,14 @@ TEST(InstallJobTest, CreatesMissingFolders)
     ASSERT_FALSE(done.failed) << done.error;
     EXPECT_TRUE(test::readTestFile(deep / served.fileName) == served.bytes) << "the installed jar differs from the served one";
 
-    // The download made the folders for its temporary file; a failed one takes them back.
+    // A failed download takes its temporary file back; the folder lock taken before it stays
+    // (removing a lock file races with a run waiting on it).
     server.route(server.artifactUrl(served).substr(server.origin().size()), HttpReply::withStatus(404));
     const fs::path other = temp / "x" / "y";
     InstallJob failing(folderContext(pickedFrom(server, listUrl, {served}), listUrl, other.string()));
     EXPECT_TRUE(waitUntilFinished(failing).failed);
-    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"a"});
+    EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"a", "x"}));
+    EXPECT_EQ(entries(other), std::set<std::string>{".zarnith-install.lock"});
 }
 
 struct FailureCase {
@@ -241,8 +243,12 @@ TEST(InstallJobTest, FailuresEndTheRunAndWriteNothing)
             EXPECT_EQ(done.error, c.error);
         EXPECT_EQ(states(done), c.states);
         EXPECT_LT(done.progress, 1.0f);
-        // Nothing was written and the older copy was not touched.
-        EXPECT_EQ(entries(folder), std::set<std::string>{"zarnith-1.0.2.jar"});
+        // Nothing was written but the folder lock, taken once the download starts, and the older
+        // copy was not touched.
+        std::set<std::string> expected{"zarnith-1.0.2.jar"};
+        if (c.states[1] != S::Pending)
+            expected.insert(".zarnith-install.lock");
+        EXPECT_EQ(entries(folder), expected);
         EXPECT_EQ(test::readTestFile(folder / "zarnith-1.0.2.jar"), "older copy");
     }
 }
@@ -329,7 +335,7 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_GT(during.progress, downloadStart);
     EXPECT_NE(during.status.find(" of "), std::string::npos) << during.status;
     // What has arrived is on disk, under the temporary name only.
-    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"zarnith-1.0.3.jar.zarnith-tmp"});
+    EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"zarnith-1.0.3.jar.zarnith-tmp", ".zarnith-install.lock"}));
     const auto partial = test::readTestFile(temp / "zarnith-1.0.3.jar.zarnith-tmp").value_or("");
     EXPECT_TRUE(!partial.empty() && served.bytes.compare(0, partial.size(), partial) == 0);
 
@@ -338,7 +344,7 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_TRUE(done.failed);
     EXPECT_EQ(done.error, kCancelled);
     EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
-    EXPECT_TRUE(entries(temp.path()).empty());
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{".zarnith-install.lock"});
 }
 
 TEST(InstallJobTest, FullOrReadOnlyDiskFailsTheDownloadAndKeepsTheOldJar)
@@ -366,7 +372,10 @@ TEST(InstallJobTest, FullOrReadOnlyDiskFailsTheDownloadAndKeepsTheOldJar)
         EXPECT_EQ(done.error, "couldn't write " + jar.string() + " (is the disk full or the folder read-only?)");
         EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
         EXPECT_EQ(test::readTestFile(jar), "old jar");
-        EXPECT_EQ(entries(temp / "disk"), std::set<std::string>{"zarnith-1.0.3.jar"});
+        // A read-only folder takes no lock file either.
+        std::set<std::string> left = entries(temp / "disk");
+        left.erase(".zarnith-install.lock");
+        EXPECT_EQ(left, std::set<std::string>{"zarnith-1.0.3.jar"});
     }
 }
 

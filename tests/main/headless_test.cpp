@@ -194,7 +194,7 @@ TEST_F(HeadlessTest, FailingJobPrintsTheFinishedStepsThenTheError)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, expected);
         EXPECT_EQ(result.err.rfind(c.errorPrefix, 0), 0u) << result.err;
-        EXPECT_EQ(entries(folder), std::set<std::string>{"zarnith-1.0.2.jar"});
+        EXPECT_EQ(entries(folder), (std::set<std::string>{"zarnith-1.0.2.jar", ".zarnith-install.lock"}));
         EXPECT_EQ(test::readTestFile(folder / "zarnith-1.0.2.jar"), "keep me");
     }
 }
@@ -356,7 +356,7 @@ TEST_F(HeadlessTest, AHostileReleaseListSteersNoPathAndNoTerminal)
     EXPECT_EQ(result.out.rfind("Installing ZARNITH 1.0.3 (zarnith-1.0.3.jar) into " + folder.string() + "\n", 0), 0u)
         << result.out;
     EXPECT_EQ(entries(temp.path()), std::set<std::string>{"downloads"});
-    EXPECT_EQ(entries(folder), std::set<std::string>{"ZARNITH-1.0.3-curseforge.zip"});
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"ZARNITH-1.0.3-curseforge.zip", ".zarnith-install.lock"}));
 }
 
 // Text from outside that is still printed (here a requirement from the release list, inside the

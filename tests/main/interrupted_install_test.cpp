@@ -91,7 +91,8 @@ TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunIns
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(test::readTestFile(jar), "the jar of an earlier installation");
-    EXPECT_EQ(entries(folder), (std::set<std::string>{served.fileName, served.fileName + ".zarnith-tmp"}));
+    EXPECT_EQ(entries(folder),
+              (std::set<std::string>{served.fileName, served.fileName + ".zarnith-tmp", ".zarnith-install.lock"}));
     EXPECT_EQ(test::readTestFile(temporary), served.bytes.substr(0, arrived));
 
     // The next run replaces the leftover temporary and installs the whole jar.
