@@ -13,9 +13,12 @@ add_compile_options(
   -ffile-prefix-map=${ZARNITH_DEPS_CACHE}=deps)
 add_link_options(-static-libstdc++ -static-libgcc -s)
 
-# The unwinder linked in from GCC calls glibc's _dl_find_object, which is glibc 2.35; the release
-# executable answers those calls itself (src/main/object_lookup.cpp) so that it starts on 2.34.
+# The unwinder linked in from GCC calls glibc's _dl_find_object (glibc 2.35), and the static C++
+# runtime refers to arc4random (glibc 2.36); the release executable answers those calls itself
+# (src/main/object_lookup.cpp, src/main/entropy.cpp) so that it starts on glibc 2.34.
 function(zarnith_release_link target)
   target_link_libraries(${target} PRIVATE zarnith_main)
-  target_link_options(${target} PRIVATE -Wl,--wrap=_dl_find_object -Wl,--undefined=__wrap__dl_find_object)
+  target_link_options(${target} PRIVATE
+    -Wl,--wrap=_dl_find_object -Wl,--undefined=__wrap__dl_find_object
+    -Wl,--wrap=arc4random -Wl,--undefined=__wrap_arc4random)
 endfunction()
