@@ -48,10 +48,10 @@ done <<<"$needed"
 readelf -d "$bin" | grep -E '\((RPATH|RUNPATH)\)' && fail "has an RPATH or RUNPATH"
 
 # Nothing newer than glibc 2.34 (Ubuntu 22.04, Debian 12 and later all have it).
-while read -r version; do
-  [ -z "$version" ] && continue
-  if [ "$(printf '%s\n' "$version" GLIBC_2.34 | sort -V | tail -n 1)" != GLIBC_2.34 ]; then
-    fail "needs $version: $(objdump -T "$bin" | grep -F "($version)" | awk '{ print $NF }' | tr '\n' ' ')"
+while read -r symbol_version; do
+  [ -z "$symbol_version" ] && continue
+  if [ "$(printf '%s\n' "$symbol_version" GLIBC_2.34 | sort -V | tail -n 1)" != GLIBC_2.34 ]; then
+    fail "needs $symbol_version: $(objdump -T "$bin" | grep -F "($symbol_version)" | awk '{ print $NF }' | tr '\n' ' ')"
   fi
 done < <(objdump -T "$bin" | grep -oE 'GLIBC_[0-9]+(\.[0-9]+)*' | sort -uV)
 
@@ -117,7 +117,7 @@ for screen in install notes options choose installing done failed; do
 done
 [ "$(value headless_exit)" = 0 ] || fail "the headless installation exited $(value headless_exit): $(cat "$work/headless.out")"
 jar=$(find "$work/installed" -name '*.jar' | head -n 1)
-[ -n "$jar" ] && unzip -l "$jar" | grep -q 'fabric.mod.json' || fail "no mod jar in the installation folder"
+[ -n "$jar" ] && grep -q 'fabric.mod.json' <(unzip -l "$jar") || fail "no mod jar in the installation folder"
 grep -q '^title=ZARNITH Installer$' <<<"$ran" || fail "no window titled ZARNITH Installer: $ran"
 grep -q '^exit=0$' <<<"$ran" || fail "the window did not close with exit 0: $ran"
 [ "$(value windowed_run_exit)" = 0 ] || fail "xvfb-run exited $(value windowed_run_exit)"
