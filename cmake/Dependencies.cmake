@@ -6,16 +6,31 @@ else()
   set(ZARNITH_DEPS_CACHE "$ENV{HOME}/.cache/zarnith-deps" CACHE PATH "Built dependencies")
 endif()
 
+# Before any target: the release settings apply to the dependencies built here too.
+if(ZARNITH_RELEASE)
+  include(${CMAKE_CURRENT_LIST_DIR}/Release.cmake)
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
-# A system SDL3 wins; otherwise the one bootstrap built from Debian's source package.
-find_package(SDL3 3.2 CONFIG QUIET)
-if(NOT SDL3_FOUND)
-  find_package(SDL3 3.2 CONFIG PATHS ${ZARNITH_DEPS_CACHE}/sdl3-3.2.10 NO_DEFAULT_PATH)
-endif()
-if(NOT SDL3_FOUND)
-  message(FATAL_ERROR "SDL3 (3.2 or newer) is missing: run tools/bootstrap.sh")
+if(ZARNITH_RELEASE)
+  # The release executable carries SDL inside it: the static library bootstrap built.
+  find_package(SDL3 3.2 CONFIG COMPONENTS SDL3-static PATHS ${ZARNITH_DEPS_CACHE}/sdl3-3.2.10-static NO_DEFAULT_PATH)
+  if(NOT TARGET SDL3::SDL3-static)
+    message(FATAL_ERROR "SDL3's static library is missing: run tools/bootstrap.sh")
+  endif()
+  set(ZARNITH_SDL SDL3::SDL3-static)
+else()
+  # A system SDL3 wins; otherwise the one bootstrap built from Debian's source package.
+  find_package(SDL3 3.2 CONFIG QUIET)
+  if(NOT SDL3_FOUND)
+    find_package(SDL3 3.2 CONFIG PATHS ${ZARNITH_DEPS_CACHE}/sdl3-3.2.10 NO_DEFAULT_PATH)
+  endif()
+  if(NOT SDL3_FOUND)
+    message(FATAL_ERROR "SDL3 (3.2 or newer) is missing: run tools/bootstrap.sh")
+  endif()
+  set(ZARNITH_SDL SDL3::SDL3)
 endif()
 
 find_package(nlohmann_json 3.11 REQUIRED)
@@ -41,4 +56,4 @@ add_library(zarnith_imgui STATIC
   ${ZARNITH_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp)
 target_include_directories(zarnith_imgui SYSTEM PUBLIC ${ZARNITH_IMGUI_DIR} ${ZARNITH_IMGUI_DIR}/backends)
 target_compile_definitions(zarnith_imgui PUBLIC IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
-target_link_libraries(zarnith_imgui PUBLIC SDL3::SDL3)
+target_link_libraries(zarnith_imgui PUBLIC ${ZARNITH_SDL})

@@ -6,6 +6,7 @@ set -euo pipefail
 CACHE="${ZARNITH_DEPS_CACHE:-$HOME/.cache/zarnith-deps}"
 SDL_VERSION="3.2.10+ds-1"
 SDL_DIR="$CACHE/sdl3-3.2.10"
+SDL_STATIC_DIR="$CACHE/sdl3-3.2.10-static"
 IMGUI_VERSION="1.92.2b+ds-1"
 IMGUI_DIR="$CACHE/imgui-1.92.2b"
 PIXELIFY_VERSION="5.3.0"
@@ -105,6 +106,27 @@ build_sdl3() {
   touch "$SDL_DIR/.done"
 }
 
+# The release executable carries SDL inside it. SDL still opens X11, Wayland, GL, D-Bus and the
+# dialog helpers at run time, so the static library needs nothing more of the player's system than
+# the shared one does. Built position-independent for the position-independent executable, with
+# its source path mapped away so that release builds do not depend on where the cache lives.
+build_sdl3_static() {
+  [ -f "$SDL_STATIC_DIR/.done" ] && return 0
+  say "building SDL3 $SDL_VERSION as a static library into $SDL_STATIC_DIR (about a minute and a half)"
+  mkdir -p "$CACHE"
+  rm -rf "$SDL_STATIC_DIR" "$SDL_STATIC_DIR.src.part" "$SDL_STATIC_DIR.build"
+  fetch_source libsdl3 "$SDL_VERSION" "$SDL_STATIC_DIR.src"
+  local src="$SDL_STATIC_DIR.src.part"
+  cmake -S "$src" -B "$SDL_STATIC_DIR.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$SDL_STATIC_DIR" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=ON -DSDL_SHARED=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=sdl3 -ffile-prefix-map=$SDL_STATIC_DIR.build=sdl3-build" \
+    >/dev/null || die "static SDL3 configure failed"
+  cmake --build "$SDL_STATIC_DIR.build" >/dev/null || die "static SDL3 build failed"
+  cmake --install "$SDL_STATIC_DIR.build" >/dev/null || die "static SDL3 install failed"
+  rm -rf "$SDL_STATIC_DIR.build" "$src"
+  touch "$SDL_STATIC_DIR/.done"
+}
+
 fetch_imgui() {
   [ -f "$IMGUI_DIR/.done" ] && return 0
   say "fetching Dear ImGui $IMGUI_VERSION into $IMGUI_DIR"
@@ -132,5 +154,6 @@ fetch_pixelify() {
 
 install_packages
 build_sdl3
+build_sdl3_static
 fetch_imgui
 fetch_pixelify

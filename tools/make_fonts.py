@@ -81,6 +81,7 @@ def build(source, target, unicodes):
     options.name_IDs = ["*"]       # keep copyright and licence records
     options.name_languages = ["*"]
     options.notdef_outline = True
+    options.recalc_timestamp = False  # keep the source's date: the same input gives the same bytes
     options.layout_features = ["kern", "liga", "calt"]
     font = subset.load_font(source, options)
     subsetter = subset.Subsetter(options)

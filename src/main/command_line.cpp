@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "main/config.h"
+#include "release/deployment.h"
+
 namespace zarnith {
 namespace {
 
@@ -104,6 +107,57 @@ std::optional<Destination> destinationFromName(std::string_view name) {
     if (name == "prism") return Destination::PrismLauncher;
     if (name == "folder") return Destination::OtherFolder;
     return std::nullopt;
+}
+
+Request requestOf(int argc, const char* const* argv) {
+    if (argc != 2)
+        return Request::Run;
+    const std::string_view arg = argv[1];
+    if (arg == "--version")
+        return Request::Version;
+    if (arg == "--help" || arg == "-h")
+        return Request::Help;
+    return Request::Run;
+}
+
+std::string versionText() {
+    return std::string("ZARNITH Installer ") + kInstallerVersion + "\n";
+}
+
+std::string helpText() {
+    return std::string(R"(Usage: zarnith-installer [OPTION VALUE]...
+Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the installer window.
+
+Options:
+  --install-to NAME    install without a window into the destination NAME, then exit
+  --folder PATH        the folder --install-to installs into (required with it)
+  --no-profile         with --install-to: add no entry to the launcher
+  --manifest-url URL   read the release list from URL instead of the official one
+  --home PATH          look for the launchers in PATH instead of the user's home folder
+  --destination NAME   destination to pre-select in the window
+  --screenshot PATH    draw one screen offscreen, write it to PATH as PNG, then exit
+  --screen NAME        screen to show first: install, notes, options, choose,
+                       installing, done, failed
+  --expect NAME        with --screenshot: the screen that must be showing at the end
+  --keys LIST          with --screenshot: key presses to replay first, e.g. tab,shift+tab,enter
+                       (tab, left, right, up, down, space, enter, escape; shift+ holds Shift)
+  --size WxH           window size in layout units, at least 860x580 (default 1000x640)
+  --scale X            fixed layout scale from 0.5 to 4 instead of the automatic one
+  --version            print the version and exit (alone only)
+  --help, -h           print this help and exit (alone only)
+
+Destinations: minecraft (Minecraft Launcher), curseforge (CurseForge), modrinth (Modrinth App),
+prism (Prism Launcher), folder (any other folder).
+
+Exit codes:
+  0  the window was closed, the screenshot was written, or the installation succeeded
+  1  the installer could not start, the screenshot could not be written, or the installation failed
+  2  the command line is wrong
+  3  --expect named another screen than the one showing
+
+Environment:
+  ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of )") +
+           std::string(kFabricMetaUrl) + "\n";
 }
 
 std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {

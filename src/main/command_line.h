@@ -37,6 +37,17 @@ struct CommandLine {
 // Walks the arguments once and checks them; returns the error message, empty on success.
 std::string parse(int argc, const char* const* argv, CommandLine& commandLine);
 
+// What the program is asked to print instead of running: --version, or --help and -h. They count
+// only as the first and only argument; anywhere else they go through parse like any other word.
+enum class Request { Run, Version, Help };
+Request requestOf(int argc, const char* const* argv);
+
+// "ZARNITH Installer <version>\n".
+std::string versionText();
+// Every option with its value and meaning, the destination names, the exit codes and the
+// environment the program reads.
+std::string helpText();
+
 // True for the names that App::view() reports.
 bool isScreenName(std::string_view name);
 

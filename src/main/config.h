@@ -5,10 +5,9 @@
 
 #include "app/app_config.h"
 #include "main/command_line.h"
+#include "release/deployment.h"
 
 namespace zarnith {
-
-inline constexpr const char* kInstallerVersion = "0.1.3";
 
 AppConfig makeConfig(const CommandLine& commandLine, bool preview);
 

@@ -1,6 +1,7 @@
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_log.h>
 
+#include <cstdio>
 #include <string>
 
 #include "main/command_line.h"
@@ -12,6 +13,12 @@
 
 int main(int argc, char** argv) {
     using namespace zarnith;
+
+    switch (requestOf(argc, argv)) {
+    case Request::Version: std::fputs(versionText().c_str(), stdout); return 0;
+    case Request::Help: std::fputs(helpText().c_str(), stdout); return 0;
+    case Request::Run: break;
+    }
 
     CommandLine commandLine;
     if (const std::string error = parse(argc, argv, commandLine); !error.empty()) {

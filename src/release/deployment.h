@@ -8,6 +8,8 @@ inline constexpr const char* kReleaseListUrl = "https://downloads.zarnith.dev/v1
 inline constexpr const char* kUpdateListUrl = "https://downloads.zarnith.dev/installer/latest.json";
 inline constexpr const char* kWebsiteUrl = "https://zarnith.dev";
 inline constexpr const char* kAppId = "dev.zarnith.installer";
+// The installer's own version (the project version in CMakeLists.txt).
+inline constexpr const char* kInstallerVersion = "0.1.3";
 // Fabric's public metadata service; ZARNITH_FABRIC_META_URL replaces it for tests and demos.
 inline constexpr const char* kFabricMetaUrl = "https://meta.fabricmc.net";
 

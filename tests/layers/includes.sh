@@ -7,23 +7,20 @@ shift
 status=0
 for rule in "$@"; do
   folder=${rule%%=*}
-  allowed=" $folder ${rule#*=} "
-  allowed=${allowed//,/ }
-  files=()
-  for dir in "$root/src/$folder" "$root/tests/$folder"; do
-    [ -d "$dir" ] && while IFS= read -r f; do files+=("$f"); done < <(find "$dir" -name '*.h' -o -name '*.cpp')
-  done
-  [ ${#files[@]} -eq 0 ] && continue
+  files=$(find "$root/src/$folder" "$root/tests/$folder" \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null || true)
+  [ -z "$files" ] && continue
   # Test sources may also use the shared test support and their own folder's local headers.
-  while IFS=: read -r file line text; do
-    target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$text")
-    [[ $target == */* ]] || continue
-    top=${target%%/*}
-    if [[ $allowed == *" $top "* ]] || { [[ $file == "$root/tests/"* ]] && [ "$top" = support ]; }; then
-      continue
-    fi
-    echo "${file#"$root"/}:$line: $folder includes $target, but its library does not link $top" >&2
-    status=1
-  done < <(grep -Hn '^[[:space:]]*#[[:space:]]*include "' "${files[@]}" || true)
+  # shellcheck disable=SC2086
+  awk -v folder="$folder" -v allowed="$folder,${rule#*=}" -v root="$root/" '
+    BEGIN { n = split(allowed, list, ","); for (i = 1; i <= n; i++) ok[list[i]] = 1 }
+    match($0, /^[ \t]*#[ \t]*include "[^"\/]+\//) {
+      top = substr($0, RSTART, RLENGTH); sub(/.*"/, "", top); sub(/\/$/, "", top)
+      if (top in ok) next
+      if (top == "support" && index(FILENAME, root "tests/") == 1) next
+      file = FILENAME; sub(root, "", file)
+      printf "%s:%d: %s includes %s/..., but its library does not link %s\n", file, FNR, folder, top, top > "/dev/stderr"
+      bad = 1
+    }
+    END { exit bad }' $files || status=1
 done
 exit $status

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "main/config.h"
 #include "support/run_program.h"
 
 namespace zarnith {
@@ -22,6 +23,9 @@ TEST(CommandLineRun, ErrorsAreLoggedOnceWithExitCode2) {
         {{"--screen", "home"}, "unknown screen: home"},
         {{"--destination", "steam"}, "unknown destination: steam"},
         {{"--screen", "choose", "--expect", "done"}, "--keys and --expect need --screenshot"},
+        {{"--version", "extra"}, "unknown argument: --version"},
+        {{"--help", "--screen", "x"}, "unknown argument: --help"},
+        {{"--Help"}, "unknown argument: --Help"},
         {{"--install-to", "folder"},
          "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder"},
     };
@@ -32,6 +36,21 @@ TEST(CommandLineRun, ErrorsAreLoggedOnceWithExitCode2) {
         EXPECT_EQ(result.exitCode, 2) << test.message;
         EXPECT_EQ(result.err, test.message + "\n");
         EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(CommandLineRun, VersionAndHelpPrintToStandardOutputAndExit0) {
+    const test::EnvironmentChanges noDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const test::ProgramResult version = test::runInstaller({"--version"}, noDisplay, 60);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("ZARNITH Installer ") + kInstallerVersion + "\n");
+    EXPECT_EQ(version.err, "");
+    for (const char* flag : {"--help", "-h"}) {
+        const test::ProgramResult help = test::runInstaller({flag}, noDisplay, 60);
+        EXPECT_EQ(help.exitCode, 0) << flag;
+        EXPECT_TRUE(help.out.starts_with("Usage: zarnith-installer")) << help.out;
+        EXPECT_NE(help.out.find("ZARNITH_FABRIC_META_URL"), std::string::npos);
+        EXPECT_EQ(help.err, "") << flag;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,71 @@ TEST(CommandLine, NamesAreCaseSensitive) {
     EXPECT_EQ(destinationFromName("folder"), Destination::OtherFolder);
     EXPECT_EQ(destinationFromName("Prism"), std::nullopt);
     EXPECT_EQ(destinationFromName(""), std::nullopt);
+}
+
+Request requestFor(std::initializer_list<const char*> args) {
+    std::vector<const char*> argv{"zarnith-installer"};
+    argv.insert(argv.end(), args);
+    return requestOf(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLine, VersionAndHelpCountOnlyAlone) {
+    struct Case {
+        std::initializer_list<const char*> args;
+        Request request;
+    };
+    const Case cases[] = {
+        {{"--version"}, Request::Version},
+        {{"--help"}, Request::Help},
+        {{"-h"}, Request::Help},
+        {{}, Request::Run},
+        {{"--version", "extra"}, Request::Run},
+        {{"--help", "--screen", "x"}, Request::Run},
+        {{"--screen", "--help"}, Request::Run},
+        {{"--Help"}, Request::Run},
+        {{"-V"}, Request::Run},
+        {{"--version="}, Request::Run},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(requestFor(test.args), test.request) << (test.args.size() ? *test.args.begin() : "(none)");
+    // Not alone, they are ordinary words and fail the way they always did.
+    EXPECT_EQ(parseArgs({"--version", "extra"}), "unknown argument: --version");
+    EXPECT_EQ(parseArgs({"--screen", "-h"}), "unknown screen: -h");
+}
+
+// The help names exactly the options parse knows, each with its value, and every one of them
+// parses with a sample of that value.
+TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
+    const std::string help = helpText();
+    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--manifest-url",
+                                            "--home",       "--destination", "--screenshot", "--screen",
+                                            "--expect",     "--keys",        "--size",       "--scale",
+                                            "--version",    "--help"};
+    std::set<std::string> listed;
+    const std::regex line(R"(\n  (--[a-z-]+)(, -h)?( ([A-Z]+|WxH))? )");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::string option = (*it)[1];
+        const std::string value = (*it)[4];
+        listed.insert(option);
+        if (option == "--version" || option == "--help")
+            continue;
+        static const std::map<std::string, std::string> kSamples = {
+            {"", ""}, {"PATH", "/tmp/x"}, {"URL", "http://127.0.0.1/"}, {"LIST", "tab"}, {"WxH", "900x600"}, {"X", "2"}};
+        const bool screen = option == "--screen" || option == "--expect";
+        const std::string sample = value == "NAME" ? (screen ? "notes" : "folder") : kSamples.count(value) ? kSamples.at(value) : "?";
+        ASSERT_NE(sample, "?") << option << " " << value;
+        std::vector<const char*> args{"--screenshot", "s.png", "--folder", "/tmp/x", option.c_str()};
+        if (!value.empty())
+            args.push_back(sample.c_str());
+        std::vector<const char*> argv{"zarnith-installer"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CommandLine c;
+        EXPECT_EQ(parse(static_cast<int>(argv.size()), argv.data(), c), "") << option << " " << value;
+    }
+    EXPECT_EQ(listed, expected);
+    for (const char* word : {"minecraft", "curseforge", "modrinth", "prism", "folder", "ZARNITH_FABRIC_META_URL",
+                             "https://meta.fabricmc.net", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 } // namespace
