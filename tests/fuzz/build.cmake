@@ -37,7 +37,7 @@ foreach(source ${zarnith_fuzz_sources})
   add_executable(${target} ${source})
   if(library MATCHES "\\.cpp$")
     target_sources(${target} PRIVATE ${library})
-    set(library zarnith_options)
+    set(library zarnith_options zarnith_gui) # its key names are Dear ImGui's
   endif()
   target_link_libraries(${target} PRIVATE ${library})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
