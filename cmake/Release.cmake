@@ -11,7 +11,9 @@ add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
   -ffile-prefix-map=${CMAKE_BINARY_DIR}=build
   -ffile-prefix-map=${ZARNITH_DEPS_CACHE}=deps)
-add_link_options(-static-libstdc++ -static-libgcc -s)
+# Each function and object in its own section, so that the linker drops what nothing calls.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-static-libstdc++ -static-libgcc -s -Wl,--gc-sections)
 
 # The unwinder linked in from GCC calls glibc's _dl_find_object (glibc 2.35), and the static C++
 # runtime refers to arc4random (glibc 2.36); the release executable answers those calls itself
