@@ -23,15 +23,8 @@ namespace zarnith {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entries;
 using test::TempFolder;
-
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 TEST(FilesTest, WriteAtomicCreatesFoldersAndReplacesTheOldFile)
 {

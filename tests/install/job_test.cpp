@@ -19,6 +19,7 @@ namespace zarnith {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entries;
 using test::HttpReply;
 using test::HttpServer;
 using test::ServedRelease;
@@ -63,14 +64,6 @@ std::vector<InstallStep::State> states(const RunSnapshot& snapshot)
     for (const InstallStep& step : snapshot.steps)
         result.push_back(step.state);
     return result;
-}
-
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 using S = InstallStep::State;

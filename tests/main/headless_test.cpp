@@ -17,18 +17,11 @@ namespace zarnith {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entries;
 using test::HttpReply;
 using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
-
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 std::string fabricMeta(const std::string& name)
 {

@@ -24,18 +24,11 @@ namespace zarnith {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entries;
 using test::HttpReply;
 using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
-
-std::set<std::string> entries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Starts the installer without waiting for it; its output goes nowhere.
 pid_t startInstaller(const std::vector<std::string>& arguments)

@@ -62,4 +62,12 @@ std::optional<std::string> readTestFile(const fs::path& path)
     return bytes;
 }
 
+std::set<std::string> entries(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 } // namespace zarnith::test

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,7 @@ private:
 bool writeTestFile(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or nothing when it can't be read.
 std::optional<std::string> readTestFile(const std::filesystem::path& path);
+// The names directly in `folder` (not below it).
+std::set<std::string> entries(const std::filesystem::path& folder);
 
 } // namespace zarnith::test
