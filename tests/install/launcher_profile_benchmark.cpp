@@ -1,0 +1,49 @@
+// Merging ZARNITH's entry into launcher files with many foreign members. Not a test: run it by
+// hand,
+//   build-<dir>/tests/install_launcher_profile_benchmark
+// and compare the time per member across the sizes: it should stay flat.
+#include "install/launcher_profile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// A launcher_profiles.json whose "profiles" holds `count` other installations.
+std::string launcherFile(std::size_t count)
+{
+    std::string text = R"({"settings":{"enableSnapshots":false},"version":3,"profiles":{)";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = std::to_string(i);
+        text += (i ? "," : "");
+        text += R"("p)" + id + R"(":{"created":"2026-01-01T00:00:00.000Z","lastVersionId":"1.21.)" + id +
+                R"(","name":"Profile )" + id + R"(","type":"custom"})";
+    }
+    return text + "}}";
+}
+
+void mergeIntoForeignProfiles(benchmark::State& state)
+{
+    const std::string text = launcherFile(std::size_t(state.range(0)));
+    const zarnith::formats::LauncherProfile profile{ "zarnith", "ZARNITH", "fabric-loader-0.17.3-1.21.11",
+                                                     "/home/p/.minecraft/zarnith", "data:image/png;base64,AAAA",
+                                                     "2026-12-15T08:00:00.000Z" };
+    for (auto _ : state) {
+        std::string error;
+        auto merged = zarnith::formats::upsertLauncherProfile(text, profile, error);
+        if (!merged) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(merged);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+BENCHMARK(mergeIntoForeignProfiles)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
