@@ -22,10 +22,10 @@ inline constexpr std::uint64_t kRawNumberSubtype = 0x7a6e756d; // "znum"
 // NUL byte, which the library would take for the end of the input, counts as garbage) or when
 // it nests deeper than kMaxJsonDepth.
 //
-// Numbers whose text the writer would not reproduce (1e5, 1.50, integers beyond 64 bits) are
-// kept as written, as a binary value holding the digits (see rawNumberText), so that a foreign
-// file is written back with every number it had. Such values are neither integers nor floats
-// to the code that reads them.
+// Numbers whose text the writer would not reproduce (1e5, 1.50, -0, integers beyond 64 bits)
+// or that no double holds (1e400) are kept as written, as a binary value holding the digits (see
+// rawNumberText), so that a foreign file is written back with every number it had. Such values
+// are neither integers nor floats to the code that reads them.
 nlohmann::json parseJsonDocument(std::string_view text);
 
 // The same, keeping object members in the order of the text.

@@ -77,8 +77,13 @@ TEST(JsonDocument, KeepsNumbersTheWriterWouldChange)
         { "1E+2", true },
         { "1.50", true },
         { "0.10", true },
+        { "-0", true },
+        { "1e400", true },
+        { "-1E+400", true },
+        { "1e-400", true },
         { "1.0", false },
         { "-0.0", false },
+        { "0", false },
         { "0.1", false },
         { "1.5", false },
         { "18446744073709551615", false },
@@ -99,6 +104,24 @@ TEST(JsonDocument, KeepsNumbersTheWriterWouldChange)
             EXPECT_EQ(number.dump(), c.text);
         }
     }
+    // Each number is matched with its own text, whatever strings and names around it hold.
+    const std::string huge = "9" + std::string(400, '0');
+    const nlohmann::ordered_json mixed = parseOrderedJsonDocument(
+        R"({"-0 \"1e400": [1e400, "1e400\\", -0, 0, 2.50, )" + huge + R"(], "k": -0})");
+    ASSERT_TRUE(mixed.is_object());
+    const nlohmann::ordered_json& list = mixed.front();
+    EXPECT_EQ(mixed.begin().key(), "-0 \"1e400");
+    EXPECT_EQ(rawNumberText(list[0]), std::string_view("1e400"));
+    EXPECT_EQ(list[1], "1e400\\");
+    EXPECT_EQ(rawNumberText(list[2]), std::string_view("-0"));
+    EXPECT_TRUE(list[3].is_number_unsigned());
+    EXPECT_EQ(rawNumberText(list[4]), std::string_view("2.50"));
+    EXPECT_EQ(rawNumberText(list[5]), std::string_view(huge));
+    EXPECT_EQ(rawNumberText(mixed["k"]), std::string_view("-0"));
+    // A stand-in for a number beyond a double never makes broken text acceptable.
+    for (const char* broken : { "01e400", "[1e400x]", "[1e400 1]", "{\"a\":1e400", "[-1e400.]" })
+        EXPECT_TRUE(parseOrderedJsonDocument(broken).is_discarded()) << broken;
+
     // The numbers the program reads keep their kinds.
     const nlohmann::json read = parseJsonDocument(R"({"size": 21044144, "sequence": 18446744073709551615, "n": -1})");
     EXPECT_TRUE(read["size"].is_number_unsigned());
