@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "install/files.h"
 #include "install/job.h"
@@ -41,34 +42,52 @@ bool InstallJob::launcherProfile(std::string& stepError)
     profile.icon = context.iconUrl;
     profile.time = utcTimestamp(); // one time for every file
 
-    bool wroteAny = false;
+    // Both lists are read and merged before anything is written, so that a list we cannot
+    // merge leaves both as they were.
+    struct ListFile {
+        std::filesystem::path path;
+        std::string original;
+        std::string merged;
+    };
+    std::vector<ListFile> lists;
     for (const char* name : { "launcher_profiles.json", "launcher_profiles_microsoft_store.json" }) {
-        const std::filesystem::path path = pathFromUtf8(context.choice.folder) / name;
+        ListFile list{ pathFromUtf8(context.choice.folder) / name, {}, {} };
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
+        if (!std::filesystem::is_regular_file(list.path, ec))
             continue;
-
-        std::string text;
-        if (!readFile(path, text, stepError))
+        if (!readFile(list.path, list.original, stepError))
             return false;
-        std::filesystem::path backup = path;
-        backup += ".zarnith-backup";
-        if (!writeAtomic(backup, text, stepError))
-            return false;
-
         std::string mergeError;
-        std::optional<std::string> merged = formats::upsertLauncherProfile(text, profile, mergeError);
+        std::optional<std::string> merged = formats::upsertLauncherProfile(list.original, name, profile, mergeError);
         if (!merged) {
-            stepError = mergeError + ". It was left as it was.";
+            stepError = mergeError + ". Nothing was changed.";
             return false;
         }
-        if (!writeAtomic(path, *merged, stepError))
-            return false;
-        wroteAny = true;
+        list.merged = std::move(*merged);
+        lists.push_back(std::move(list));
+    }
+    if (lists.empty()) {
+        stepError = kNoProfileList;
+        return false;
     }
 
-    if (!wroteAny) {
-        stepError = kNoProfileList;
+    for (const ListFile& list : lists) {
+        std::filesystem::path backup = list.path;
+        backup += ".zarnith-backup"; // an earlier backup is replaced
+        if (!writeAtomic(backup, list.original, stepError))
+            return false;
+    }
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (writeAtomic(lists[i].path, lists[i].merged, stepError))
+            continue;
+        // The lists written so far go back to what they were, so that one failure never
+        // leaves the two telling the launcher different things.
+        for (std::size_t done = 0; done < i; ++done) {
+            std::string restoreError;
+            if (!writeAtomic(lists[done].path, lists[done].original, restoreError))
+                stepError += "; " + restoreError + ", so it keeps the new entry (its backup is " +
+                             utf8FromPath(lists[done].path) + ".zarnith-backup)";
+        }
         return false;
     }
     return true;
@@ -80,12 +99,12 @@ namespace zarnith::formats {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<std::string> upsertLauncherProfile(std::string_view text, const LauncherProfile& profile,
-                                                 std::string& error)
+std::optional<std::string> upsertLauncherProfile(std::string_view text, std::string_view fileName,
+                                                 const LauncherProfile& profile, std::string& error)
 {
     Json root = parseOrderedJsonDocument(text);
     if (!root.is_object()) {
-        error = "launcher_profiles.json could not be read";
+        error = std::string(fileName) + " could not be read";
         return std::nullopt;
     }
 
@@ -93,7 +112,7 @@ std::optional<std::string> upsertLauncherProfile(std::string_view text, const La
     if (profiles.is_null())
         profiles = Json::object();
     if (!profiles.is_object()) {
-        error = "launcher_profiles.json has an unexpected layout";
+        error = std::string(fileName) + " has an unexpected layout";
         return std::nullopt;
     }
 
@@ -117,8 +136,8 @@ std::optional<std::string> upsertLauncherProfile(std::string_view text, const La
     if (merged.empty()) {
         // The parser only accepts UTF-8, so the offending bytes are ours: in practice the game
         // folder, a path Linux allows to be any bytes.
-        error = "the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't name "
-                "ZARNITH's game folder in it";
+        error = "the launcher folder's path isn't valid UTF-8 text, so " + std::string(fileName) +
+                " can't name ZARNITH's game folder in it";
         return std::nullopt;
     }
     return merged;

@@ -16,10 +16,11 @@ struct LauncherProfile {
     std::string time;          // "YYYY-MM-DDTHH:MM:SS.000Z", UTC
 };
 
-// Adds or updates the entry in the text of launcher_profiles.json, keeping every other member
-// and the order of all members. No result when the text is not a JSON object with an object
-// (or no) "profiles".
-std::optional<std::string> upsertLauncherProfile(std::string_view text, const LauncherProfile& profile,
-                                                 std::string& error);
+// Adds or updates the entry in the text of a launcher profile list (launcher_profiles.json or
+// the Microsoft Store's copy, named by fileName in messages), keeping every other member and the
+// order of all members. No result when the text is not a JSON object with an object (or no)
+// "profiles". Numbers are written back as the text had them.
+std::optional<std::string> upsertLauncherProfile(std::string_view text, std::string_view fileName,
+                                                 const LauncherProfile& profile, std::string& error);
 
 } // namespace zarnith::formats

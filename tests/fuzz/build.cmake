@@ -17,6 +17,7 @@ set(zarnith_fuzz_libraries
   fabric_loader_list zarnith_install
   fabric_profile zarnith_install
   launcher_profile zarnith_install
+  json_document zarnith_install
   prism_pack zarnith_install
   prism_config zarnith_install
   # Only command_line.cpp of the start-up folder: its library would pull in every screen.

@@ -4,6 +4,7 @@
 
 #include "fuzz_check.h"
 #include "install/packs.h"
+#include "release/json_document.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,14 +34,16 @@ void checkEntry(const Json& root, const formats::LauncherProfile& profile)
 void run(std::string_view text, const formats::LauncherProfile& profile)
 {
     std::string error;
-    const std::optional<std::string> merged = formats::upsertLauncherProfile(text, profile, error);
+    const std::optional<std::string> merged = formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
     if (!merged) {
         fuzz::require(!error.empty(), "a refusal names its reason");
         return;
     }
 
-    const Json before = Json::parse(text, nullptr, false);
-    const Json after = Json::parse(*merged, nullptr, false);
+    // Read as the program reads them, so that numbers beyond the library's own reach compare
+    // by their text.
+    const Json before = parseOrderedJsonDocument(text);
+    const Json after = parseOrderedJsonDocument(*merged);
     fuzz::require(before.is_object(), "only an object is merged into");
     checkEntry(after, profile);
     for (const auto& [key, value] : before.items()) {
@@ -58,7 +61,7 @@ void run(std::string_view text, const formats::LauncherProfile& profile)
     }
 
     std::string againError;
-    const std::optional<std::string> again = formats::upsertLauncherProfile(*merged, profile, againError);
+    const std::optional<std::string> again = formats::upsertLauncherProfile(*merged, "launcher_profiles.json", profile, againError);
     fuzz::require(again && *again == *merged, "merging twice changes nothing");
 }
 

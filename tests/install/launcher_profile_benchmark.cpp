@@ -31,7 +31,7 @@ void mergeIntoForeignProfiles(benchmark::State& state)
                                                      "2026-12-15T08:00:00.000Z" };
     for (auto _ : state) {
         std::string error;
-        auto merged = zarnith::formats::upsertLauncherProfile(text, profile, error);
+        auto merged = zarnith::formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
         if (!merged) {
             state.SkipWithError(error.c_str());
             return;

@@ -28,7 +28,7 @@ formats::LauncherProfile sampleProfile(std::string gameDir = "/home/p/.minecraft
 std::string merge(std::string_view text, const formats::LauncherProfile& profile, std::string* errorOut = nullptr)
 {
     std::string error;
-    const auto merged = formats::upsertLauncherProfile(text, profile, error);
+    const auto merged = formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
     if (errorOut)
         *errorOut = error;
     return merged.value_or("<none>");
@@ -123,15 +123,16 @@ TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
                      "ZARNITH's game folder in it");
 }
 
-// Everything of the user's survives a merge in meaning: the fixture with ZARNITH's entry
-// taken out again is the fixture.
-// Only the layout changes: numbers the library would print otherwise keep their digits.
+// Only the layout changes: numbers the library would print otherwise, or refuse to read, keep
+// their digits.
 TEST(UpsertLauncherProfile, ForeignNumbersAreWrittenBackAsTheyWere)
 {
+    const std::string huge = "9" + std::string(400, '0'); // beyond a double as an integer too
     const std::string text = R"({"settings":{"big":123456789012345678901234567890,"low":-9223372036854775809,)"
-                             R"("scale":[1.0,1e5,-0.0,1.50,0.1,1E-7,18446744073709551615]},"profiles":{}})";
+                             R"("scale":[1.0,1e5,-0.0,1.50,0.1,1E-7,18446744073709551615,-0,1e400,-1E+400,1e-400,)" +
+                             huge + R"(],"z":-0,"s":"-0 1e400"},"profiles":{"other":{"w":-1e400}}})";
     const std::string merged = merge(text, sampleProfile());
-    EXPECT_EQ(merged.substr(0, merged.find("  \"profiles\"")),
+    EXPECT_EQ(merged.substr(0, merged.find("    \"zarnith\"")),
               "{\n"
               "  \"settings\": {\n"
               "    \"big\": 123456789012345678901234567890,\n"
@@ -143,9 +144,20 @@ TEST(UpsertLauncherProfile, ForeignNumbersAreWrittenBackAsTheyWere)
               "      1.50,\n"
               "      0.1,\n"
               "      1E-7,\n"
-              "      18446744073709551615\n"
-              "    ]\n"
-              "  },\n");
+              "      18446744073709551615,\n"
+              "      -0,\n"
+              "      1e400,\n"
+              "      -1E+400,\n"
+              "      1e-400,\n"
+              "      " + huge + "\n"
+              "    ],\n"
+              "    \"z\": -0,\n"
+              "    \"s\": \"-0 1e400\"\n"
+              "  },\n"
+              "  \"profiles\": {\n"
+              "    \"other\": {\n"
+              "      \"w\": -1e400\n"
+              "    },\n");
     EXPECT_EQ(merge(merged, sampleProfile()), merged); // and again on the next install
 }
 
@@ -236,30 +248,75 @@ TEST(LauncherProfileStep, SecondInstallKeepsCreatedAndDropsTheOwnFolder)
     EXPECT_EQ(test::readTestFile(folder.temp / "mods/zarnith-1.0.3.jar"), rig.served.bytes);
 }
 
-TEST(LauncherProfileStep, AFileItCannotMergeStaysAsItWasWithItsBackup)
+// Both lists are merged before either is written: a list that can't be merged, whichever it
+// is, leaves both as they were and no backup behind.
+TEST(LauncherProfileStep, AListItCannotMergeChangesNothing)
 {
+    const std::string good = test::destinationFixture("minecraft/launcher_profiles.json");
     const struct {
-        std::string text;
+        std::string main; // empty: no such file
+        std::string store;
         const char* error;
     } cases[] = {
-        { "[1, 2]\n", "launcher_profiles.json could not be read. It was left as it was." },
-        { std::string("{\"profiles\": {}}") + '\0' + "{\"more\": 1}\n",
-          "launcher_profiles.json could not be read. It was left as it was." },
-        { deepProfiles(60000), "launcher_profiles.json could not be read. It was left as it was." },
-        { "{\"profiles\": {\n", "launcher_profiles.json could not be read. It was left as it was." },
-        { "{\"profiles\": [] }", "launcher_profiles.json has an unexpected layout. It was left as it was." },
+        { "[1, 2]\n", "", "launcher_profiles.json could not be read. Nothing was changed." },
+        { std::string("{\"profiles\": {}}") + '\0' + "{\"more\": 1}\n", "",
+          "launcher_profiles.json could not be read. Nothing was changed." },
+        { deepProfiles(60000), "", "launcher_profiles.json could not be read. Nothing was changed." },
+        { "{\"profiles\": [] }", "", "launcher_profiles.json has an unexpected layout. Nothing was changed." },
+        { good, "{\"profiles\": {\n", "launcher_profiles_microsoft_store.json could not be read. Nothing was changed." },
+        { good, "{\"profiles\": 3}", "launcher_profiles_microsoft_store.json has an unexpected layout. Nothing was changed." },
+        { "", "1e400", "launcher_profiles_microsoft_store.json could not be read. Nothing was changed." },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
         DestinationRig rig;
         LauncherFolder folder;
-        ASSERT_TRUE(test::writeTestFile(folder.file("launcher_profiles.json"), c.text));
+        for (const auto& [name, text] : { std::pair{ "launcher_profiles.json", c.main },
+                                          std::pair{ "launcher_profiles_microsoft_store.json", c.store } }) {
+            if (!text.empty()) {
+                ASSERT_TRUE(test::writeTestFile(folder.file(name), text));
+            }
+        }
         const RunSnapshot done = test::runJob(profileContext(rig, folder.temp.string()));
         EXPECT_TRUE(done.failed);
         EXPECT_EQ(done.error, c.error);
-        EXPECT_EQ(test::readTestFile(folder.file("launcher_profiles.json")), c.text);
-        EXPECT_EQ(test::readTestFile(folder.temp / "launcher_profiles.json.zarnith-backup"), c.text);
-        EXPECT_FALSE(fs::exists(folder.temp / "launcher_profiles.json.zarnith-tmp"));
+        for (const auto& [name, text] : { std::pair{ "launcher_profiles.json", c.main },
+                                          std::pair{ "launcher_profiles_microsoft_store.json", c.store } }) {
+            if (!text.empty()) {
+                EXPECT_EQ(test::readTestFile(folder.file(name)), text) << name;
+            }
+        }
+        // Only the lists themselves and what the earlier steps made.
+        for (const auto& entry : fs::directory_iterator(folder.temp.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind("launcher_profiles", 0) != 0 || name.find(".zarnith") == std::string::npos) << name;
+        }
     }
+}
+
+// A failed write of the second list puts the first back, so the two never disagree.
+TEST(LauncherProfileStep, ASecondListThatCannotBeWrittenPutsTheFirstBack)
+{
+    DestinationRig rig;
+    LauncherFolder folder;
+    const std::string main = test::destinationFixture("minecraft/launcher_profiles.json");
+    const std::string store = test::destinationFixture("minecraft/launcher_profiles_microsoft_store.json");
+    ASSERT_TRUE(test::writeTestFile(folder.file("launcher_profiles.json"), main));
+    // The store's list is a link to a file whose name leaves no room for a temporary beside it:
+    // it reads fine, and no one, root included, can write a new file next to it.
+    const std::string longName = std::string(250, 'l') + ".json";
+    ASSERT_TRUE(test::writeTestFile(folder.temp / "shared" / longName, store));
+    fs::create_symlink("shared/" + longName, folder.file("launcher_profiles_microsoft_store.json"));
+
+    const RunSnapshot done = test::runJob(profileContext(rig, folder.temp.string()));
+    EXPECT_TRUE(done.failed);
+    EXPECT_NE(done.error.find("couldn't write " + folder.file("launcher_profiles_microsoft_store.json").string()),
+              std::string::npos)
+        << done.error;
+    EXPECT_EQ(done.error.find(';'), std::string::npos) << "the first list was put back: " << done.error;
+    EXPECT_EQ(test::readTestFile(folder.file("launcher_profiles.json")), main);
+    EXPECT_EQ(test::readTestFile(folder.temp / "shared" / longName), store);
+    EXPECT_EQ(test::readTestFile(folder.temp / "launcher_profiles.json.zarnith-backup"), main);
 }
 
 // Players share one list between game folders with a link; it has to stay a link.
@@ -296,7 +353,7 @@ TEST(LauncherProfileStep, AFolderPathThatIsNotUtf8FailsTheStepCleanly)
     const RunSnapshot done = test::runJob(profileContext(rig, launcher.string()));
     EXPECT_TRUE(done.failed);
     EXPECT_EQ(done.error, "the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't name "
-                          "ZARNITH's game folder in it. It was left as it was.");
+                          "ZARNITH's game folder in it. Nothing was changed.");
     EXPECT_EQ(test::readTestFile(launcher / "launcher_profiles.json"), original);
 }
 

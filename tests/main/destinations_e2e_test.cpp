@@ -172,15 +172,15 @@ TEST_F(DestinationsEndToEnd, MinecraftLauncherFailuresChangeNothingOfTheUsers)
                            "Open the launcher once, close it, and install again. Nothing was changed.\n");
     EXPECT_TRUE(fs::is_empty(empty));
 
-    // A list it cannot merge: the file stays byte for byte, its backup beside it.
+    // A list it cannot merge: the file stays byte for byte, and no backup is made.
     const fs::path broken = temp / "broken";
     const std::string text = "{\"profiles\": [\"not\", \"objects\"]}\n";
     ASSERT_TRUE(test::writeTestFile(broken / "launcher_profiles.json", text));
     const auto failed = install("minecraft", broken);
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "Failed: launcher_profiles.json has an unexpected layout. It was left as it was.\n");
+    EXPECT_EQ(failed.err, "Failed: launcher_profiles.json has an unexpected layout. Nothing was changed.\n");
     EXPECT_EQ(file(broken / "launcher_profiles.json"), text);
-    EXPECT_EQ(file(broken / "launcher_profiles.json.zarnith-backup"), text);
+    EXPECT_FALSE(fs::exists(broken / "launcher_profiles.json.zarnith-backup"));
     EXPECT_TRUE(failed.out.ends_with("  done: Add ZARNITH to the mods folder\n")) << failed.out;
 
     // A folder name that is not UTF-8 (Linux allows any bytes) cannot go into the JSON file:
@@ -191,7 +191,7 @@ TEST_F(DestinationsEndToEnd, MinecraftLauncherFailuresChangeNothingOfTheUsers)
     EXPECT_EQ(notUtf8.exitCode, 1);
     EXPECT_EQ(notUtf8.signal, 0);
     EXPECT_EQ(notUtf8.err, "Failed: the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't "
-                           "name ZARNITH's game folder in it. It was left as it was.\n");
+                           "name ZARNITH's game folder in it. Nothing was changed.\n");
     EXPECT_EQ(file(odd / "launcher_profiles.json"), test::destinationFixture("minecraft/launcher_profiles.json"));
 
     // Fabric's service failing ends the run before anything is written.
