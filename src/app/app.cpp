@@ -193,14 +193,23 @@ InstallChoice App::currentChoice() const {
     result.found = launcher.found;
     result.createInstallation = createInstallation;
     result.ownGameFolder = createInstallation && ownGameFolder;
-    result.downloadsFolder = config.downloadsFolder;
+    return result; // the Downloads folder only once a package is built: see packageChoice
+}
+
+InstallChoice App::packageChoice() {
+    InstallChoice result = currentChoice();
+    if (result.destination != Destination::CurseForge && result.destination != Destination::ModrinthApp)
+        return result;
+    if (!downloadsFolder)
+        downloadsFolder = config.findDownloadsFolder ? config.findDownloadsFolder() : std::string();
+    result.downloadsFolder = *downloadsFolder;
     return result;
 }
 
 void App::startInstall(double time) {
     if (!release)
         return;
-    choice = currentChoice();
+    choice = packageChoice();
 
     std::unique_ptr<InstallRun> fresh;
     if (config.preview) {
@@ -267,7 +276,7 @@ void App::cancelInstall() {
 
 void App::showDone() {
     if (hasChoice)
-        choice = currentChoice();
+        choice = packageChoice();
     outcome = RunSnapshot{};
     outcome.finished = true;
     if (release) {

@@ -60,8 +60,11 @@ public:
     void retryReleaseCheck();
     void pollReleaseCheck();
 
-    // The choice an installation started now would use.
+    // The choice an installation started now would use, without the Downloads folder.
     InstallChoice currentChoice() const;
+    // currentChoice with the Downloads folder when the destination is a package, looked up
+    // the first time one is needed.
+    InstallChoice packageChoice();
     // Starts a run (a preview in preview mode) for the current choice; nothing without a release.
     void startInstall(double time);
     // Forces the progress screen as it looks `elapsed` seconds after the start.
@@ -110,6 +113,7 @@ public:
     std::vector<std::unique_ptr<InstallRun>> retiredRuns; // cancelled, kept until finished
     RunSnapshot outcome;  // the final snapshot of the last run, or a forced sample
     InstallChoice choice; // the choice of the current or last run
+    std::optional<std::string> downloadsFolder; // once looked up; empty when there is none
     double copiedAt = -1.0; // last copy to the clipboard; negative: never
     float notesScroll = 0.0f; // rules the release notes page is scrolled by
     double now = 0.0;       // the current frame's time in seconds

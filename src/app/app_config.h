@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "release/release_list.h"
@@ -13,7 +14,9 @@ struct AppConfig {
     bool preview = false;        // screenshot run: sample release, preview runs, no network
     ManifestSource source;
     std::string updateUrl;       // empty switches the installer update check off
-    std::string downloadsFolder; // empty when the system names none
+    // Looks up the user's Downloads folder (empty when the system names none). Asked only when
+    // a profile package is built: the lookup reads the user's settings, which may be anything.
+    std::function<std::string()> findDownloadsFolder;
     std::string iconUrl;         // data URL of the icon, for the launcher profile
 };
 

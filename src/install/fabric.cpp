@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "install/files.h"
@@ -42,6 +43,16 @@ std::string pathSegment(std::string_view text)
     return out;
 }
 
+// Like the jar's download, Fabric's answers stop at the run's cancel: a stalled service must
+// not keep a closed window or a cancelled run waiting for the stall cut-off.
+net::Options fabricOptions(const std::atomic<bool>& cancelRequested)
+{
+    net::Options options;
+    options.maxBytes = kFabricAnswerLimit;
+    options.cancelled = [&cancelRequested] { return cancelRequested.load(); };
+    return options;
+}
+
 } // namespace
 
 std::string fabricMetaUrl()
@@ -54,16 +65,22 @@ std::string fabricMetaUrl()
     return base;
 }
 
+std::optional<std::string> unusableFabricMetaUrl()
+{
+    const char* value = std::getenv("ZARNITH_FABRIC_META_URL");
+    if (value == nullptr || *value == '\0' || parseUrl(value))
+        return std::nullopt;
+    return std::string(value);
+}
+
 bool InstallJob::chooseLoader(std::string& stepError)
 {
     if (!loaderVersion.empty())
         return true; // one request per job
 
     const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft);
-    net::Options options;
-    options.maxBytes = kFabricAnswerLimit;
     std::string body;
-    const net::Response response = net::getText(url, body, options);
+    const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
     if (!response.ok) {
         stepError = net::withDetail(net::failureMessage("Couldn't read Fabric's versions", response),
                                     net::failureDetail(response));
@@ -87,10 +104,8 @@ bool InstallJob::fabricVersion(std::string& stepError)
 
     const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft) + "/"
         + pathSegment(loaderVersion) + "/profile/json";
-    net::Options options;
-    options.maxBytes = kFabricAnswerLimit;
     std::string body;
-    const net::Response response = net::getText(url, body, options);
+    const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
     if (!response.ok) {
         stepError = net::withDetail(net::failureMessage("Couldn't download Fabric Loader's profile", response),
                                     net::failureDetail(response));

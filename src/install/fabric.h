@@ -10,6 +10,10 @@ namespace zarnith {
 // usable http(s) URL, otherwise the deployment's default. No final "/".
 std::string fabricMetaUrl();
 
+// The value of ZARNITH_FABRIC_META_URL when it is set, not empty and no usable http(s) URL;
+// the program refuses to start with it rather than fall back to the public service.
+std::optional<std::string> unusableFabricMetaUrl();
+
 namespace formats {
 
 // Picks a loader version from Fabric's list for a Minecraft version: the newest stable one

@@ -15,6 +15,7 @@
 #include "install/zip_writer.h"
 #include "net/http.h"
 #include "net/sha256.h"
+#include "release/latest_release.h"
 
 namespace zarnith {
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCancelledMessage = "Installation cancelled. Nothing more was changed.";
-constexpr std::uint64_t kReleaseListLimit = 1048576;
 constexpr const char* kNoDownloadsFolder = "Couldn't find a folder to save the profile in (your Downloads folder).";
 // Long enough to ride out another run's last writes, short enough not to look stuck.
 constexpr double kLockWaitSeconds = 5.0;
@@ -220,24 +220,17 @@ bool InstallJob::execute(const InstallStep& step, std::string& stepError)
 
 bool InstallJob::readManifest(std::string& stepError)
 {
-    net::Options options;
-    options.maxBytes = kReleaseListLimit;
-    options.cancelled = [this] { return cancelRequested.load(); };
-    std::string body;
-    const net::Response response = net::getText(context.source.url, body, std::move(options));
-    if (!response.ok) {
-        stepError = net::withDetail(net::failureMessage("Couldn't read the release list", response),
-                                    net::failureDetail(response));
+    LatestRelease read = fetchLatestRelease(context.source, [this] { return cancelRequested.load(); });
+    if (read.outcome == LatestRelease::Outcome::NotRead) {
+        stepError = net::withDetail(net::failureMessage("Couldn't read the release list", read.response),
+                                    net::failureDetail(read.response));
         return false;
     }
-
-    std::string parseError;
-    const auto releases = parseManifest(body, context.source, static_cast<std::int64_t>(std::time(nullptr)), parseError);
-    if (!releases) {
-        stepError = "The release list can't be used: " + parseError + ".";
+    if (read.outcome == LatestRelease::Outcome::Unusable) {
+        stepError = "The release list can't be used: " + read.error + ".";
         return false;
     }
-    std::optional<ReleaseFile> latest = pickLatest(*releases, context.source.profileId);
+    std::optional<ReleaseFile>& latest = read.release;
     if (!latest) {
         stepError = "The release list has no version of ZARNITH to install right now.";
         return false;

@@ -152,12 +152,13 @@ prism (Prism Launcher), folder (any other folder).
 Exit codes:
   0  the window was closed, the screenshot was written, or the installation succeeded
   1  the installer could not start, the screenshot could not be written, or the installation failed
-  2  the command line is wrong
+  2  the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL
   3  --expect named another screen than the one showing
+  130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was cancelled first
 
 Environment:
   ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of )") +
-           std::string(kFabricMetaUrl) + "\n";
+           std::string(kFabricMetaUrl) + "\n                           (an http or https URL; any other value stops the program)\n";
 }
 
 std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {

@@ -1,8 +1,7 @@
 #include "main/config.h"
 
-#include <SDL3/SDL_filesystem.h>
-
 #include "host/resources.h"
+#include "main/downloads_folder.h"
 #include "release/deployment.h"
 
 namespace zarnith {
@@ -41,13 +40,6 @@ std::string trimTrailingSeparators(std::string folder) {
     return folder;
 }
 
-namespace {
-std::string downloadsFolder() {
-    const char* folder = SDL_GetUserFolder(SDL_FOLDER_DOWNLOADS);
-    return folder ? trimTrailingSeparators(folder) : std::string();
-}
-} // namespace
-
 AppConfig makeConfig(const CommandLine& commandLine, bool preview) {
     AppConfig config;
     config.version = kInstallerVersion;
@@ -60,7 +52,7 @@ AppConfig makeConfig(const CommandLine& commandLine, bool preview) {
     config.source.custom = custom;
     if (!custom)
         config.updateUrl = kUpdateListUrl;
-    config.downloadsFolder = downloadsFolder();
+    config.findDownloadsFolder = findDownloadsFolder;
     config.iconUrl = "data:image/png;base64," +
                      formats::base64(std::string_view(reinterpret_cast<const char*>(res::kIcon), res::kIconSize));
     return config;

@@ -11,17 +11,19 @@
 #include "install/job.h"
 #include "install/launchers.h"
 #include "main/config.h"
+#include "main/interruption.h"
 #include "main/progress_line.h"
+#include "main/terminal_text.h"
 #include "net/failure_text.h"
 #include "net/http.h"
+#include "release/latest_release.h"
 #include "release/release_list.h"
-#include "release/untrusted_text.h"
 
 namespace zarnith {
 
 namespace {
 
-constexpr std::uint64_t kReleaseListLimit = 16777216;
+constexpr const char* kCancelledLine = "Failed: Installation cancelled. Nothing more was changed.";
 
 // Sleeps the whole interval even when a signal interrupts it.
 void sleepMilliseconds(long milliseconds)
@@ -57,6 +59,7 @@ int runHeadless(const CommandLine& commandLine)
     // the closed pipe fails with EPIPE instead, the line is lost and the run carries on. Only
     // here, as programs the windowed run starts would inherit the setting.
     std::signal(SIGPIPE, SIG_IGN);
+    catchInterruptions();
     const AppConfig config = makeConfig(commandLine, false);
     const std::optional<Destination> destination = destinationFromName(commandLine.installTo);
     if (!destination) {
@@ -65,30 +68,29 @@ int runHeadless(const CommandLine& commandLine)
         return 2;
     }
 
-    net::Options options;
-    options.maxBytes = kReleaseListLimit;
-    std::string body;
-    ProgressLine progressLine(stderr);
+    ProgressLine progressLine(stdout, stderr);
     progressLine.show("Reading the release list");
-    const net::Response response = net::getText(config.source.url, body, options);
+    LatestRelease latest = fetchLatestRelease(config.source, interrupted);
     progressLine.erase();
-    if (!response.ok) {
-        printLine(stderr, failureLine(net::failureMessage("Couldn't read the release list", response),
-                                      net::failureDetail(response)));
-        return 1;
+    if (interrupted()) {
+        printLine(stderr, kCancelledLine);
+        endByInterruption();
     }
-
-    std::string parseError;
-    const auto releases = parseManifest(body, config.source, static_cast<std::int64_t>(std::time(nullptr)), parseError);
-    if (!releases) {
-        printLine(stderr, "No release to install: " + parseError);
+    switch (latest.outcome) {
+    case LatestRelease::Outcome::Found:
+        break;
+    case LatestRelease::Outcome::NotRead:
+        printLine(stderr, failureLine(net::failureMessage("Couldn't read the release list", latest.response),
+                                      net::failureDetail(latest.response)));
         return 1;
-    }
-    std::optional<ReleaseFile> release = pickLatest(*releases, config.source.profileId);
-    if (!release) {
+    case LatestRelease::Outcome::Unusable:
+        printLine(stderr, "No release to install: " + latest.error);
+        return 1;
+    case LatestRelease::Outcome::NoneForProfile:
         printLine(stderr, "No release to install: the list has none");
         return 1;
     }
+    std::optional<ReleaseFile>& release = latest.release;
 
     const Launcher launcher = inspectFolder(*destination, commandLine.folder);
     InstallJob::Context context;
@@ -111,7 +113,12 @@ int runHeadless(const CommandLine& commandLine)
     {
         const auto job = std::make_unique<InstallJob>(std::move(context));
         std::size_t reported = 0;
+        bool cancelled = false;
         for (;;) {
+            if (!cancelled && interrupted()) {
+                job->cancel(); // the job stops its transfer or lock wait and removes what it wrote
+                cancelled = true;
+            }
             snapshot = job->snapshot();
             // Strictly in plan order: a later step is reported only after every earlier one.
             while (reported < snapshot.steps.size() && snapshot.steps[reported].state == InstallStep::Done) {
@@ -127,15 +134,19 @@ int runHeadless(const CommandLine& commandLine)
     }
 
     progressLine.erase();
+    // The job is gone and so is every temporary it wrote; what it reached is reported as it is
+    // (a last step that was already writing finishes) before an interruption ends the program.
     if (snapshot.failed) {
         const net::MessageParts error = net::splitDetail(snapshot.error);
         printLine(stderr, "Failed: " + failureLine(error.text, error.detail));
-        return 1;
+    } else {
+        if (!snapshot.packFile.empty())
+            printLine(stdout, "Profile package: " + snapshot.packFile);
+        printLine(stdout, "Installed.");
     }
-    if (!snapshot.packFile.empty())
-        printLine(stdout, "Profile package: " + snapshot.packFile);
-    printLine(stdout, "Installed.");
-    return 0;
+    if (interrupted())
+        endByInterruption();
+    return snapshot.failed ? 1 : 0;
 }
 
 } // namespace zarnith

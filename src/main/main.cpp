@@ -2,11 +2,15 @@
 #include <SDL3/SDL_log.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "install/fabric.h"
 #include "main/command_line.h"
 #include "main/config.h"
 #include "main/headless.h"
+#include "main/standard_streams.h"
+#include "main/terminal_text.h"
 #include "main/windowed.h"
 #include "net/http.h"
 #include "release/deployment.h"
@@ -14,15 +18,25 @@
 int main(int argc, char** argv) {
     using namespace zarnith;
 
+    // Before anything else opens a file, which would otherwise take a closed stream's number.
+    if (!openClosedStandardStreams())
+        return 1;
+
     switch (requestOf(argc, argv)) {
     case Request::Version: std::fputs(versionText().c_str(), stdout); return 0;
     case Request::Help: std::fputs(helpText().c_str(), stdout); return 0;
     case Request::Run: break;
     }
 
+    // Arguments and the environment may hold anything; the terminal is shown it, never steered.
     CommandLine commandLine;
     if (const std::string error = parse(argc, argv, commandLine); !error.empty()) {
-        SDL_Log("%s", error.c_str());
+        SDL_Log("%s", escapeControls(error).c_str());
+        return 2;
+    }
+    // Silently using the public service instead would install from somewhere the caller did not mean.
+    if (const std::optional<std::string> unusable = unusableFabricMetaUrl()) {
+        SDL_Log("ZARNITH_FABRIC_META_URL is not a usable URL: %s", escapeControls(*unusable).c_str());
         return 2;
     }
 

@@ -78,7 +78,10 @@ std::string progressText(const RunSnapshot& snapshot, std::optional<double> byte
     return text;
 }
 
-ProgressLine::ProgressLine(std::FILE* stream) : stream(stream), live(isatty(fileno(stream)) == 1) {}
+ProgressLine::ProgressLine(std::FILE* stream, std::FILE* other)
+    : stream(stream), live(isatty(fileno(stream)) == 1 && isatty(fileno(other)) == 1)
+{
+}
 
 ProgressLine::~ProgressLine()
 {

@@ -1,7 +1,7 @@
 // The live line a headless installation keeps on a terminal's standard error: the running
 // step and, while downloading, bytes done of total, percentage and rate. It is redrawn in
 // place and erased before anything else is printed, so standard output and logs are never
-// touched; when standard error is not a terminal it draws nothing at all.
+// touched; unless both standard output and standard error are terminals it draws nothing.
 #pragma once
 
 #include "install/run.h"
@@ -19,8 +19,9 @@ class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Live only when `stream` is a terminal.
-    explicit ProgressLine(std::FILE* stream);
+    // Draws on `stream`, and only when it and `other` are both terminals: a run whose other
+    // stream is captured is driven by a script, which gains nothing from a line redrawn in place.
+    ProgressLine(std::FILE* stream, std::FILE* other);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

@@ -1,25 +1,20 @@
 #include "release/release_check.h"
 
+#include <exception>
+#include <utility>
+
 #include "net/failure_text.h"
 #include "net/http.h"
-#include "release/json_document.h"
 #include "net/urls.h"
+#include "release/json_document.h"
+#include "release/latest_release.h"
 #include "release/untrusted_text.h"
-
-#include <chrono>
-#include <exception>
 
 namespace zarnith {
 
 namespace {
 
-constexpr std::uint64_t kMaxListBytes = 1048576; // 1 MiB for either list
-
-std::int64_t secondsSinceEpoch()
-{
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
+constexpr std::uint64_t kMaxUpdateListBytes = 1048576; // a few lines of JSON; 1 MiB is plenty
 
 } // namespace
 
@@ -47,25 +42,24 @@ void ReleaseCheck::run()
     // An exception must not escape the thread (it would end the process); the
     // only one expected here is running out of memory.
     try {
-        net::Options options;
-        options.maxBytes = kMaxListBytes;
-        options.cancelled = [this] { return stop.load(); };
-
         State outcome = State::Failed;
-        std::optional<ReleaseFile> picked;
         std::string message;
-
-        std::string text;
-        net::Response response = net::getText(source.url, text, options);
-        if (!response.ok) {
-            message = net::withDetail(net::failureSentence(response), net::failureDetail(response));
-        } else if (auto releases = parseManifest(text, source, secondsSinceEpoch(), message)) {
-            picked = pickLatest(*releases, source.profileId);
-            if (picked)
-                outcome = State::Ready;
-            else
-                message = "no version of ZARNITH is available right now";
+        LatestRelease latest = fetchLatestRelease(source, [this] { return stop.load(); });
+        switch (latest.outcome) {
+        case LatestRelease::Outcome::Found:
+            outcome = State::Ready;
+            break;
+        case LatestRelease::Outcome::NotRead:
+            message = net::withDetail(net::failureSentence(latest.response), net::failureDetail(latest.response));
+            break;
+        case LatestRelease::Outcome::Unusable:
+            message = std::move(latest.error);
+            break;
+        case LatestRelease::Outcome::NoneForProfile:
+            message = "no version of ZARNITH is available right now";
+            break;
         }
+        std::optional<ReleaseFile> picked = std::move(latest.release);
 
         {
             std::lock_guard lock(mutex);
@@ -78,6 +72,9 @@ void ReleaseCheck::run()
 
         if (updateListUrl.empty() || stop)
             return;
+        net::Options options;
+        options.maxBytes = kMaxUpdateListBytes;
+        options.cancelled = [this] { return stop.load(); };
         std::string updateText;
         if (!net::getText(updateListUrl, updateText, options).ok)
             return;

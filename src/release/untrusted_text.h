@@ -24,8 +24,4 @@ bool isSafeName(std::string_view text);
 // ASCII without spaces (anything else must be percent-encoded in a URL).
 bool isUrlText(std::string_view text);
 
-// The text for a terminal line: control characters, DEL and bytes that are not UTF-8 as \xNN,
-// C1 controls, bidirectional controls and line separators as \uNNNN; everything else as it is.
-std::string escapeControls(std::string_view text);
-
 } // namespace zarnith

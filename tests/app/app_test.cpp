@@ -61,7 +61,7 @@ AppConfig previewConfig(const std::string& home) {
     config.source.url = kReleaseListUrl;
     config.source.profileId = "zarnith-default";
     config.source.trustedHost = kDownloadHost;
-    config.downloadsFolder = home + "/Downloads";
+    config.findDownloadsFolder = [folder = home + "/Downloads"] { return folder; };
     return config;
 }
 

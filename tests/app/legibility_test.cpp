@@ -234,7 +234,7 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
             config.source.url = kReleaseListUrl;
             config.source.profileId = "zarnith-default";
             config.source.trustedHost = kDownloadHost;
-            config.downloadsFolder = (home.path() / "Downloads").string();
+            config.findDownloadsFolder = [folder = (home.path() / "Downloads").string()] { return folder; };
             App app(services, host->assets(), std::move(config));
             screen.show(app);
             ASSERT_TRUE(host->frame(app, clock, std::string()));

@@ -99,7 +99,7 @@ protected:
         config.source.custom = !preview;
         config.source.profileId = "zarnith-default";
         config.source.trustedHost = kDownloadHost;
-        config.downloadsFolder = (home / "Downloads").string();
+        config.findDownloadsFolder = [folder = (home / "Downloads").string()] { return folder; };
         app = std::make_unique<App>(services, host->assets(), std::move(config));
     }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "destination_rig.h"
 
@@ -176,6 +178,35 @@ TEST(FabricVersionStep, FailuresNameTheCauseAndWriteNothing)
         // only the lock every run into the folder takes.
         EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1) << c.name;
         EXPECT_TRUE(fs::is_regular_file(temp / ".zarnith-install.lock")) << c.name;
+    }
+}
+
+// A cancel (or closing the window) reaches Fabric's two requests as it reaches the jar's: a
+// stalled answer is given up at once, not after the stall cut-off a minute later.
+TEST(FabricVersionStep, CancelStopsAStalledAnswer)
+{
+    for (const char* path : { test::kLoaderListPath, test::kProfilePath }) {
+        SCOPED_TRACE(path);
+        DestinationRig rig;
+        rig.server.route(path, HttpReply::stall(test::destinationFixture(
+            path == std::string(test::kProfilePath) ? "fabric-meta/profile-1.21.11-0.17.3.json"
+                                                     : "fabric-meta/loader-list-1.21.11.json"), 1));
+        TempFolder temp;
+        InstallJob job(launcherContext(rig, temp));
+        ASSERT_TRUE(rig.server.waitForStalls(1));
+        job.cancel();
+        // Far below the cut-off; the stall itself never ends before the server goes.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        RunSnapshot done = job.snapshot();
+        while (!done.finished && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            done = job.snapshot();
+        }
+        ASSERT_TRUE(done.finished) << "the stalled request did not notice the cancel";
+        EXPECT_TRUE(done.failed);
+        EXPECT_EQ(done.error, "Installation cancelled. Nothing more was changed.");
+        EXPECT_FALSE(fs::exists(temp / "versions"));
+        EXPECT_FALSE(fs::exists(temp / "mods"));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "main/config.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace zarnith {
 namespace {
@@ -28,6 +29,9 @@ TEST(CommandLineRun, ErrorsAreLoggedOnceWithExitCode2) {
         {{"--Help"}, "unknown argument: --Help"},
         {{"--install-to", "folder"},
          "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder"},
+        // Words from the command line reach the terminal shown, never acted on.
+        {{"--screen", "home\x1b]0;PWNED\x07\r"}, "unknown screen: home\\x1b]0;PWNED\\x07\\x0d"},
+        {{"\xe2\x80\xae--evil"}, "unknown argument: \\u202e--evil"},
     };
     for (const Case& test : cases) {
         // No display: an attempt to open a window would fail loudly instead of exiting 2.
@@ -37,6 +41,44 @@ TEST(CommandLineRun, ErrorsAreLoggedOnceWithExitCode2) {
         EXPECT_EQ(result.err, test.message + "\n");
         EXPECT_EQ(result.out, "");
     }
+}
+
+// A Fabric service address that cannot be used stops every kind of run before it starts,
+// rather than being quietly replaced by the public service.
+TEST(CommandLineRun, AnUnusableFabricServiceStopsEveryRunWithExitCode2) {
+    struct Case {
+        std::string value;
+        std::string shown;
+    };
+    const Case values[] = {
+        {"ftp://meta.example", "ftp://meta.example"},
+        {"127.0.0.1:8080", "127.0.0.1:8080"},
+        {"http://user@meta.example", "http://user@meta.example"},
+        {"http://meta.example\x1b[2J\n", "http://meta.example\\x1b[2J\\x0a"},
+    };
+    test::TempFolder temp;
+    const std::string png = (temp / "never-written.png").string();
+    const std::string folder = (temp / "never-created").string();
+    const std::vector<std::string> modes[] = {
+        {},
+        {"--screenshot", png},
+        {"--install-to", "folder", "--folder", folder, "--manifest-url", "http://127.0.0.1:9/list.json"},
+    };
+    for (const Case& value : values) {
+        for (const auto& mode : modes) {
+            const test::ProgramResult result = test::runInstaller(mode, {{"ZARNITH_FABRIC_META_URL", value.value},
+                                                                         {"DISPLAY", std::nullopt},
+                                                                         {"WAYLAND_DISPLAY", std::nullopt}}, 60);
+            EXPECT_EQ(result.exitCode, 2) << value.shown << " " << mode.size();
+            EXPECT_EQ(result.err, "ZARNITH_FABRIC_META_URL is not a usable URL: " + value.shown + "\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
+    EXPECT_TRUE(test::entries(temp.path()).empty());
+    // Set but empty counts as not set: the run goes on (and fails to read the list).
+    const test::ProgramResult empty = test::runInstaller(modes[2], {{"ZARNITH_FABRIC_META_URL", ""}}, 60);
+    EXPECT_EQ(empty.exitCode, 1) << empty.err;
+    EXPECT_TRUE(empty.err.starts_with("Couldn't read the release list: ")) << empty.err;
 }
 
 TEST(CommandLineRun, VersionAndHelpPrintToStandardOutputAndExit0) {

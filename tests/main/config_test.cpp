@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <SDL3/SDL_stdinc.h>
 
 #include "host/resources.h"
+#include "main/downloads_folder.h"
 #include "support/temp_folder.h"
 
 namespace zarnith {
@@ -48,6 +50,16 @@ void setHome(const std::string& home) {
     SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "HOME", home.c_str(), true);
 }
 
+void setConfigHome(const std::optional<std::string>& folder) {
+    if (folder) {
+        setenv("XDG_CONFIG_HOME", folder->c_str(), 1);
+        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "XDG_CONFIG_HOME", folder->c_str(), true);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+        SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "XDG_CONFIG_HOME");
+    }
+}
+
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +92,7 @@ TEST_F(ConfigTest, DefaultsUseTheDownloadServer) {
     EXPECT_TRUE(config.source.url.starts_with("https://" + config.source.trustedHost + "/")) << config.source.url;
     EXPECT_TRUE(config.source.url.ends_with("/v1/downloads.json"));
     EXPECT_EQ(config.updateUrl, "https://" + config.source.trustedHost + "/installer/latest.json");
-    EXPECT_EQ(config.downloadsFolder, ""); // no user-dirs file in this home
+    EXPECT_EQ(config.findDownloadsFolder(), ""); // no user-dirs file in this home
 }
 
 TEST_F(ConfigTest, ManifestUrlSwitchesTheUpdateCheckOff) {
@@ -97,7 +109,22 @@ TEST_F(ConfigTest, ManifestUrlSwitchesTheUpdateCheckOff) {
 // SDL remembers the folder once it has found one, so a process can see only one such file.
 TEST_F(ConfigTest, DownloadsFolderComesWithoutItsTrailingSlashes) {
     setDownloads("$HOME/Downloads/"); // SDL reports it as ".../Downloads//"
-    EXPECT_EQ(makeConfig(CommandLine{}, false).downloadsFolder, (home_ / "Downloads").string());
+    EXPECT_EQ(makeConfig(CommandLine{}, false).findDownloadsFolder(), (home_ / "Downloads").string());
+}
+
+// SDL reads the file whatever it is (a FIFO blocks it for good: see the program's own test). A
+// huge one counts as none, although SDL would find the folder in its first line.
+TEST_F(ConfigTest, AHugeUserDirsFileGivesNoDownloadsFolder) {
+    setConfigHome(std::nullopt);
+    fs::create_directories(home_ / "settings");
+    std::ofstream(home_ / "settings" / "user-dirs.dirs")
+        << "XDG_DOWNLOAD_DIR=\"$HOME/Elsewhere\"\n" << std::string(1 << 20, '#') << "\n";
+    // Where the file is looked for: XDG_CONFIG_HOME when set, else HOME/.config.
+    setConfigHome((home_ / "settings").string());
+    EXPECT_EQ(findDownloadsFolder(), "");
+    setConfigHome(std::nullopt);
+    fs::create_directory_symlink(home_ / "settings", home_ / ".config");
+    EXPECT_EQ(findDownloadsFolder(), "");
 }
 
 TEST(TrimTrailingSeparators, KeepsTheRoot) {

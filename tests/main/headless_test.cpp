@@ -245,19 +245,17 @@ TEST_F(HeadlessTest, ProgressLineOnlyOnATerminal)
                "Installed.\n";
     };
 
-    // Standard error on the terminal, standard output into a file: the file is as always.
-    const fs::path outFile = temp / "out.txt";
-    test::ProgramResult result = run("stderr-on-terminal", "> " + shellQuoted(outFile.string()));
+    // Both streams on the same terminal: the live line is drawn and erased, and every
+    // finished-step line starts on a clean line.
+    test::ProgramResult result = run("both-on-terminal", "");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(test::readTestFile(outFile), expectedOut("stderr-on-terminal"));
     const std::string& terminal = result.out;
+    EXPECT_EQ(onScreen(terminal), expectedOut("both-on-terminal")) << terminal;
     const std::regex download(R"(\r\x1b\[KDownloading ZARNITH: [0-9.]+ [KMG]?B of 600 KB, [0-9]{1,3}%)");
     const std::regex withRate(R"(Downloading ZARNITH: [^\r]*%, [0-9.]+ [KMG]?B/s)");
     EXPECT_TRUE(std::regex_search(terminal, download)) << terminal;
     EXPECT_TRUE(std::regex_search(terminal, withRate)) << terminal;
     EXPECT_NE(terminal.find("\r\x1b[KReading the release list"), std::string::npos) << terminal;
-    EXPECT_TRUE(terminal.ends_with("\r\x1b[K")) << "the line is left on the screen";
-    EXPECT_EQ(onScreen(terminal), "") << "nothing but the live line went to standard error";
     // At most ten redraws a second (the download lasts about two seconds, the run a little longer).
     std::size_t draws = 0;
     for (std::size_t at = terminal.find("\x1b[KDownloading"); at != std::string::npos;
@@ -265,10 +263,13 @@ TEST_F(HeadlessTest, ProgressLineOnlyOnATerminal)
         ++draws;
     EXPECT_LE(draws, 60u) << terminal;
 
-    // Both streams on the same terminal: every finished-step line starts on a clean line.
-    result = run("both-on-terminal", "");
+    // Standard error on the terminal, standard output into a file: a script reads the output,
+    // and the terminal gets no live line either. The file is as always.
+    const fs::path outFile = temp / "out.txt";
+    result = run("stderr-on-terminal", "> " + shellQuoted(outFile.string()));
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(onScreen(result.out), expectedOut("both-on-terminal")) << result.out;
+    EXPECT_EQ(test::readTestFile(outFile), expectedOut("stderr-on-terminal"));
+    EXPECT_EQ(result.out, "") << "a live line was drawn";
 
     // Standard error into a file: no escape sequence anywhere, on either stream.
     const fs::path errFile = temp / "err.txt";

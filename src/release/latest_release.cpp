@@ -1,0 +1,31 @@
+#include "release/latest_release.h"
+
+#include <chrono>
+#include <utility>
+
+namespace zarnith {
+
+LatestRelease fetchLatestRelease(const ManifestSource& source, std::function<bool()> cancelled)
+{
+    LatestRelease result;
+    net::Options options;
+    options.maxBytes = kReleaseListLimit;
+    options.cancelled = std::move(cancelled);
+    std::string text;
+    result.response = net::getText(source.url, text, std::move(options));
+    if (!result.response.ok)
+        return result;
+
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    const auto releases = parseManifest(text, source, now, result.error);
+    if (!releases) {
+        result.outcome = LatestRelease::Outcome::Unusable;
+        return result;
+    }
+    result.release = pickLatest(*releases, source.profileId);
+    result.outcome = result.release ? LatestRelease::Outcome::Found : LatestRelease::Outcome::NoneForProfile;
+    return result;
+}
+
+} // namespace zarnith

@@ -1,0 +1,36 @@
+// Reading the release list and picking the release to install, the one way every reader
+// does it (the window's check, the headless run, the installation's first step), so that a
+// list one of them accepts is never refused by another.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "net/http.h"
+#include "release/release_list.h"
+
+namespace zarnith {
+
+// The largest release list accepted. A list describes a few dozen releases of a few hundred
+// bytes each plus their notes; 1 MiB leaves room for thousands while a server gone wrong
+// cannot make a reader hold more. It is the limit the window and the installation always
+// used, so no list that could be installed before is refused now.
+inline constexpr std::uint64_t kReleaseListLimit = 1048576;
+
+// What reading the list gave; each reader puts it in its own words.
+struct LatestRelease {
+    enum class Outcome { Found, NotRead, Unusable, NoneForProfile };
+    Outcome outcome = Outcome::NotRead;
+    net::Response response;             // the download; not ok means NotRead
+    std::string error;                  // the parser's message when Unusable
+    std::optional<ReleaseFile> release; // when Found
+};
+
+// Downloads the list at source.url (at most kReleaseListLimit bytes; `cancelled`, which may
+// be empty, stops the transfer), parses it at the current time and picks the newest release
+// for source.profileId.
+LatestRelease fetchLatestRelease(const ManifestSource& source, std::function<bool()> cancelled);
+
+} // namespace zarnith
