@@ -12,7 +12,6 @@
 #include "net/failure_text.h"
 #include "install/prism.h"
 #include "install/streamed_files.h"
-#include "install/zip_writer.h"
 #include "net/http.h"
 #include "net/sha256.h"
 #include "release/latest_release.h"
@@ -80,6 +79,7 @@ InstallJob::~InstallJob()
     cancelRequested.store(true);
     if (worker.joinable())
         worker.join();
+    joinLoader();
 }
 
 void InstallJob::update(double) {}
@@ -174,7 +174,7 @@ void InstallJob::run()
         }
         ok = ok && execute(step, stepError);
         if (!ok) {
-            jar.reset(); // an unplaced download goes, with the folders made for it
+            dropDownload(); // an unplaced download goes, with the folders made for it
             // A cancel that arrived during the step explains its failure better than the step can.
             fail(cancelRequested.load() ? std::string(kCancelledMessage) : std::move(stepError));
             return;
@@ -182,7 +182,7 @@ void InstallJob::run()
         std::lock_guard lock(mutex);
         steps[i].state = InstallStep::Done;
     }
-    jar.reset(); // a copy the packages and Prism no longer need
+    dropDownload(); // a copy Prism no longer needs
     std::lock_guard lock(mutex);
     status = "Done";
     finished = true;
@@ -275,6 +275,7 @@ fs::path InstallJob::downloadTarget() const
 bool InstallJob::download(std::string& stepError)
 {
     jar.reset();
+    pack.reset();
     jarSize = 0;
     jarSha256.clear();
     const ReleaseFile& release = context.release;
@@ -285,16 +286,29 @@ bool InstallJob::download(std::string& stepError)
         stepError = kNoDownloadsFolder;
         return false;
     }
-    // The jar goes to disk as it arrives, under a temporary name until it has been checked.
-    jarTarget = downloadTarget();
-    jar = TempFile::create(jarTarget, stepError);
-    if (!jar)
-        return false;
+    if (package) {
+        // The jar goes straight into the package, which stays a temporary file until the jar has
+        // been checked. A package name that leads elsewhere gets no file; buildPack says so.
+        startLoader();
+        const fs::path path = pathFromUtf8(packPath(context.choice, release));
+        std::string outside;
+        if (staysInside(pathFromUtf8(context.choice.downloadsFolder), path, outside)) {
+            std::optional<TempFile> file = TempFile::create(path, stepError);
+            if (!file)
+                return false;
+            pack.emplace(std::move(*file));
+        }
+    } else {
+        // The jar goes to disk as it arrives, under a temporary name until it has been checked.
+        jarTarget = downloadTarget();
+        jar = TempFile::create(jarTarget, stepError);
+        if (!jar)
+            return false;
+    }
 
     const std::uint64_t size = release.sizeBytes;
     const std::string sizeText = format::bytes(size);
     Sha256 hasher;
-    Crc32 crc;
     std::string saveError;
     net::Options options;
     options.maxBytes = size; // a server that sends more fails the transfer
@@ -306,11 +320,11 @@ bool InstallJob::download(std::string& stepError)
     };
     const net::Response response =
         net::get(release.url, options, [&](const char* data, std::size_t count) {
-            if (!jar->write(data, count, saveError))
+            if (jar && !jar->write(data, count, saveError))
+                return false;
+            if (package && !packBytes(data, count, saveError))
                 return false;
             hasher.update(data, count);
-            if (package) // the archive's member needs it; no second pass over the file
-                crc.update(data, count);
             jarSize += count;
             return true;
         });
@@ -322,21 +336,32 @@ bool InstallJob::download(std::string& stepError)
         else
             stepError = net::withDetail(net::failureMessage("Couldn't download ZARNITH", response), net::failureDetail(response));
         jar.reset();
+        pack.reset();
         return false;
     }
     jarSha256 = hasher.finishHex();
-    jarCrc = crc.value();
     return true;
 }
 
 bool InstallJob::verify(std::string& stepError)
 {
     const ReleaseFile& release = context.release;
-    if (jar && jarSize == release.sizeBytes && jarSha256 == release.sha256)
+    const bool package =
+        context.choice.destination == Destination::CurseForge || context.choice.destination == Destination::ModrinthApp;
+    // A package that could not be started is no reason to distrust the jar; buildPack says why.
+    if ((jar || package) && jarSize == release.sizeBytes && jarSha256 == release.sha256)
         return true;
     jar.reset();
+    pack.reset();
     stepError = "The downloaded file doesn't match the release list's checksum, so it wasn't installed. Try again in a moment.";
     return false;
+}
+
+void InstallJob::dropDownload()
+{
+    jar.reset();
+    pack.reset();
+    joinLoader();
 }
 
 bool InstallJob::writeJar(const fs::path& target, std::string& stepError)

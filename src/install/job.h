@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "install/files.h"
+#include "install/packs.h"
 #include "install/plan.h"
 #include "install/run.h"
 #include "release/release_list.h"
@@ -64,6 +66,16 @@ private:
     bool launcherProfile(std::string& error);
     bool prismInstance(std::string& error);
     bool buildPack(std::string& error);
+    // The packages' index is their first member and names the loader, so the download resolves
+    // the loader on a thread of its own while the jar arrives, and streams the jar into the package.
+    void startLoader();
+    bool waitForLoader() const; // false when cancelled while waiting
+    void joinLoader();
+    std::string packIndex() const; // empty when the release's texts aren't UTF-8
+    bool beginPack(std::string& error);
+    bool packBytes(const char* data, std::size_t size, std::string& error);
+    // Removes a download or package that was not placed, and joins the loader's thread.
+    void dropDownload();
     bool handOff(std::string& error);
 
     // Written by the worker only (the release also under `mutex`, as the snapshot reads it).
@@ -73,9 +85,15 @@ private:
     std::optional<TempFile> jar;
     std::filesystem::path jarTarget; // the name the temporary stands for
     std::uint64_t jarSize = 0;
-    std::uint32_t jarCrc = 0;    // CRC-32, computed only for the packages
     std::string jarSha256;       // lower-case hex digest
+    // Packages: written by the download, finished and named by buildPack; empty when none can be
+    // made (buildPack then says why).
+    std::optional<PackageWriter> pack;
+    // Set by the loader's thread, or by the worker once that thread is settled or joined.
     std::string loaderVersion;   // empty until chosen
+    std::string loaderError;     // why the loader could not be chosen
+    std::thread loaderThread;
+    std::future<void> loaderSettled;
     std::string fabricProfileId; // id of Fabric's launcher version profile
     std::string prismModsFolder; // UTF-8: the Prism instance's real mods folder
 

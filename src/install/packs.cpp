@@ -1,63 +1,168 @@
 #include "install/packs.h"
 
-#include "format/format.h"
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "format/format.h"
 #include "install/files.h"
 #include "install/job.h"
 #include "install/zip_writer.h"
 #include "release/json_document.h"
 
-#include <optional>
-#include <vector>
-
 namespace zarnith {
+
+PackageWriter::PackageWriter(TempFile temp)
+    : file(std::move(temp)),
+      zip([this](const char* data, std::size_t size) { return file.write(data, size, writeError); },
+          [this](std::uint64_t offset, const char* data, std::size_t size) {
+              // One small field inside bytes this file wrote itself, seldom more than a page back.
+              while (size > 0) {
+                  const ssize_t done = ::pwrite(file.fd(), data, size, static_cast<off_t>(offset));
+                  if (done < 0 && errno == EINTR)
+                      continue;
+                  if (done <= 0) {
+                      writeError = "couldn't write " + utf8FromPath(file.target()) + " ("
+                          + std::strerror(done < 0 ? errno : EIO) + ")";
+                      return false;
+                  }
+                  data += done;
+                  size -= static_cast<std::size_t>(done);
+                  offset += static_cast<std::uint64_t>(done);
+              }
+              return true;
+          })
+{
+}
+
+bool PackageWriter::failure(std::string& error, const char* reason)
+{
+    error = !writeError.empty() ? writeError : "couldn't write " + utf8FromPath(file.target()) + " (" + reason + ")";
+    return false;
+}
+
+bool PackageWriter::begin(std::string indexName, std::string_view index, std::string jarName, std::uint64_t jarSize,
+                          std::string& error)
+{
+    began = true;
+    if (!zip.add(std::move(indexName), index) || !zip.beginMember(std::move(jarName), jarSize))
+        return failure(error, "the archive refused its first members");
+    return true;
+}
+
+bool PackageWriter::addJar(const char* data, std::size_t size, std::string& error)
+{
+    return zip.addData(data, size) || failure(error, "the jar is longer than the release list says");
+}
+
+bool PackageWriter::commit(std::string& error)
+{
+    if (!zip.endMember() || !zip.finish())
+        return failure(error, "the jar is shorter than the release list says");
+    return file.commit(error);
+}
+
+void InstallJob::startLoader()
+{
+    if (!loaderVersion.empty() || loaderThread.joinable())
+        return;
+    std::promise<void> settled;
+    loaderSettled = settled.get_future();
+    loaderThread = std::thread([this, settled = std::move(settled)]() mutable {
+        // Its failure belongs to the step that needs the version; buildPack reports it.
+        chooseLoader(loaderError);
+        settled.set_value();
+    });
+}
+
+bool InstallJob::waitForLoader() const
+{
+    if (!loaderSettled.valid())
+        return true;
+    while (loaderSettled.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (cancelRequested.load())
+            return false;
+    }
+    return true;
+}
+
+void InstallJob::joinLoader()
+{
+    if (loaderThread.joinable())
+        loaderThread.join();
+    loaderSettled = {};
+}
+
+std::string InstallJob::packIndex() const
+{
+    const ReleaseFile& release = context.release;
+    const std::string core(format::versionCore(release.version));
+    return context.choice.destination == Destination::ModrinthApp
+        ? formats::modrinthIndex("ZARNITH", core, "ZARNITH for Minecraft " + release.minecraft, release.minecraft,
+                                 loaderVersion)
+        : formats::curseForgeManifest("ZARNITH", core, release.minecraft, loaderVersion);
+}
+
+bool InstallJob::beginPack(std::string& stepError)
+{
+    const std::string index = loaderError.empty() ? packIndex() : std::string();
+    if (index.empty()) {
+        // No package can be made; buildPack says why, in its turn.
+        pack.reset();
+        return true;
+    }
+    const bool modrinth = context.choice.destination == Destination::ModrinthApp;
+    return pack->begin(modrinth ? "modrinth.index.json" : "manifest.json", index,
+                       "overrides/mods/" + context.release.fileName, context.release.sizeBytes, stepError);
+}
+
+bool InstallJob::packBytes(const char* data, std::size_t size, std::string& stepError)
+{
+    // The index goes first and names the loader: the first bytes wait for it, which usually
+    // arrived while the download was being set up.
+    if (pack && !pack->started() && (!waitForLoader() || !beginPack(stepError)))
+        return false;
+    return !pack || pack->addJar(data, size, stepError);
+}
 
 bool InstallJob::buildPack(std::string& stepError)
 {
+    joinLoader(); // resolved while the jar downloaded
+    if (!loaderError.empty()) {
+        stepError = loaderError;
+        return false;
+    }
     if (!chooseLoader(stepError))
         return false;
     if (context.choice.downloadsFolder.empty()) {
         stepError = "Couldn't find a folder to save the profile in (your Downloads folder).";
         return false;
     }
-
-    const ReleaseFile& release = context.release;
-    const std::string core(format::versionCore(release.version));
-    const bool modrinth = context.choice.destination == Destination::ModrinthApp;
-    const std::string index = modrinth
-        ? formats::modrinthIndex("ZARNITH", core, "ZARNITH for Minecraft " + release.minecraft, release.minecraft,
-                                 loaderVersion)
-        : formats::curseForgeManifest("ZARNITH", core, release.minecraft, loaderVersion);
-    if (index.empty()) {
+    if (packIndex().empty()) {
         // Only text that is not UTF-8 gets here; every value comes from parsed JSON.
         stepError = "Couldn't write the profile's description: the release's details aren't valid UTF-8 text.";
         return false;
     }
 
-    // The archive is written straight into its temporary file, the jar copied in from the
-    // download's, so neither is ever whole in memory.
-    const std::string path = packPath(context.choice, release);
+    // The download wrote the archive as the jar arrived; here it is finished and named.
+    const std::string path = packPath(context.choice, context.release);
     if (!staysInside(pathFromUtf8(context.choice.downloadsFolder), pathFromUtf8(path), stepError))
         return false;
-    if (!jar) {
+    if (!pack) {
         stepError = "couldn't write " + path + " (the downloaded file is gone)";
         return false;
     }
-    std::optional<TempFile> file = TempFile::create(pathFromUtf8(path), stepError);
-    if (!file)
+    // An empty jar gave the download no bytes to start the archive with.
+    if (!pack->started() && !beginPack(stepError))
         return false;
-    std::string writeError;
-    ZipWriter zip([&](const char* data, std::size_t size) { return file->write(data, size, writeError); });
-    const bool written = zip.add(modrinth ? "modrinth.index.json" : "manifest.json", index)
-        && zip.addFile("overrides/mods/" + release.fileName, jar->fd(), jarSize, jarCrc) && zip.finish();
-    if (!written) {
-        // The package's side, or else reading the download failed.
-        stepError = !writeError.empty() ? writeError : "couldn't write " + path + " (" + std::strerror(errno) + ")";
+    if (!pack->commit(stepError))
         return false;
-    }
-    if (!file->commit(stepError))
-        return false;
+    pack.reset();
 
     std::lock_guard lock(mutex);
     packFile = path;

@@ -1,27 +1,12 @@
 #include "install/zip_writer.h"
 
-#include <array>
-#include <utility>
+#include <libdeflate.h>
 
-#include "install/streamed_files.h"
+#include <utility>
 
 namespace zarnith {
 
 namespace {
-
-constexpr std::array<std::uint32_t, 256> makeCrcTable()
-{
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t value = i;
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-        table[i] = value;
-    }
-    return table;
-}
-
-constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
 
 // Every member carries the same fixed fields.
 constexpr std::uint16_t kVersion = 20;
@@ -46,10 +31,8 @@ void put32(std::string& out, std::uint32_t value)
 
 void Crc32::update(const char* data, std::size_t size)
 {
-    std::uint32_t crc = state;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = kCrcTable[(crc ^ static_cast<unsigned char>(data[i])) & 0xFFu] ^ (crc >> 8);
-    state = crc;
+    // libdeflate's folding CRC runs at memory speed, so a jar's pass is not held up by it.
+    current = libdeflate_crc32(current, data, size);
 }
 
 std::uint32_t crc32(std::string_view bytes)
@@ -61,7 +44,7 @@ std::uint32_t crc32(std::string_view bytes)
 
 bool ZipWriter::put(std::string_view bytes)
 {
-    if (failed || (!bytes.empty() && !output(bytes.data(), bytes.size())))
+    if (failed || open || (!bytes.empty() && !output(bytes.data(), bytes.size())))
         failed = true;
     else
         written += bytes.size();
@@ -100,11 +83,50 @@ bool ZipWriter::add(std::string name, std::string_view bytes)
     return addHeader(std::move(name), crc32(bytes), bytes.size()) && put(bytes);
 }
 
-bool ZipWriter::addFile(std::string name, int source, std::uint64_t size, std::uint32_t crc)
+bool ZipWriter::beginMember(std::string name, std::uint64_t size)
 {
-    if (!addHeader(std::move(name), crc, size))
+    // The CRC field is written as 0 for now; endMember puts the real value there.
+    if (!patch || !addHeader(std::move(name), 0, size)) {
+        failed = true;
         return false;
-    if (!readChunks(source, size, [this](const char* data, std::size_t count) { return put({data, count}); }))
+    }
+    open = true;
+    openMissing = size;
+    openCrc = Crc32();
+    return true;
+}
+
+bool ZipWriter::addData(const char* data, std::size_t size)
+{
+    if (failed || !open || size > openMissing) {
+        failed = true;
+        return false;
+    }
+    if (size == 0)
+        return true;
+    if (!output(data, size)) {
+        failed = true;
+        return false;
+    }
+    openCrc.update(data, size);
+    openMissing -= size;
+    written += size;
+    return true;
+}
+
+bool ZipWriter::endMember()
+{
+    if (failed || !open || openMissing != 0) {
+        failed = true;
+        return false;
+    }
+    open = false;
+    Entry& entry = entries.back();
+    entry.crc = openCrc.value();
+    std::string field;
+    put32(field, entry.crc);
+    constexpr std::uint64_t kCrcField = 14; // in the local header
+    if (!patch(entry.offset + kCrcField, field.data(), field.size()))
         failed = true;
     return !failed;
 }

@@ -17,21 +17,27 @@ std::uint32_t crc32(std::string_view bytes);
 class Crc32 {
 public:
     void update(const char* data, std::size_t size);
-    std::uint32_t value() const { return state ^ 0xFFFFFFFFu; }
+    std::uint32_t value() const { return current; }
 
 private:
-    std::uint32_t state = 0xFFFFFFFFu;
+    std::uint32_t current = 0;
 };
 
 // A small ZIP writer that hands the archive on as members are added, so a member as large as
 // a jar never has to be in memory: members are stored uncompressed, names are UTF-8, every
 // date is 1980-01-01 00:00 so that the same members always give the same archive.
 // No ZIP64: members and the archive stay below 4 GiB, names below 64 KiB, under 65,536 members.
-// Once the output refuses bytes or a member's file can't be read, every later call fails too.
+// Once the output refuses bytes or a call comes out of turn, every later call fails too.
+//
+//   ZipWriter zip(output, patch);
+//   ok = zip.add("index.json", index) && zip.beginMember("big.jar", size)
+//       && zip.addData(piece, count) /* ... */ && zip.endMember() && zip.finish();
 class ZipWriter {
 public:
     // Receives the archive's bytes in order; false means they could not be stored.
     using Output = std::function<bool(const char* data, std::size_t size)>;
+    // Puts `size` bytes over bytes already handed out, `offset` bytes from the archive's start.
+    using Patch = std::function<bool(std::uint64_t offset, const char* data, std::size_t size)>;
 
     struct Entry {
         std::string name; // "/"-separated path inside the archive
@@ -40,14 +46,21 @@ public:
         std::uint32_t offset = 0; // of the member's local header
     };
 
-    explicit ZipWriter(Output output) : output(std::move(output)) {}
+    // `patch` is needed only for members written with beginMember.
+    explicit ZipWriter(Output output, Patch patch = {}) : output(std::move(output)), patch(std::move(patch)) {}
 
     // Appends one member from memory.
     bool add(std::string name, std::string_view bytes);
-    // Appends one member holding the first `size` bytes of the open file `source`, whose
-    // CRC-32 the caller already knows (it was computed while those bytes were written).
-    // A failed read leaves errno set.
-    bool addFile(std::string name, int source, std::uint64_t size, std::uint32_t crc);
+    // Starts a member of exactly `size` bytes that arrive later through addData, so that a
+    // member can be written while it downloads. Its CRC-32 is computed on the way and endMember
+    // puts it into the local header through the patch function. The header thus keeps every
+    // field of a member from memory, with no data descriptor after the bytes: Java's
+    // ZipInputStream refuses stored members that have one.
+    bool beginMember(std::string name, std::uint64_t size);
+    // The started member's next bytes; more than it announced fail.
+    bool addData(const char* data, std::size_t size);
+    // Ends the started member; fails unless all the bytes it announced have arrived.
+    bool endMember();
     // Appends the central directory and the end record. Called once, after the last member.
     bool finish();
 
@@ -56,9 +69,14 @@ private:
     bool put(std::string_view bytes);
 
     Output output;
+    Patch patch;
     std::uint64_t written = 0;
     bool failed = false;
     std::vector<Entry> entries;
+    // The member between beginMember and endMember, the last of `entries`.
+    bool open = false;
+    std::uint64_t openMissing = 0; // bytes it still expects
+    Crc32 openCrc;
 };
 
 } // namespace zarnith

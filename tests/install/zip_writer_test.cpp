@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -75,18 +72,34 @@ TEST(Crc32, AgreesWithZlibOnRandomData)
     }
 }
 
-// Collects what a writer filled by `fill` hands out.
+// Collects what a writer filled by `fill` hands out, patches included.
 std::string archiveOf(const std::function<void(ZipWriter&)>& fill)
 {
     std::string archive;
-    ZipWriter zip([&](const char* data, std::size_t size) {
-        EXPECT_GT(size, 0u);
-        archive.append(data, size);
-        return true;
-    });
+    ZipWriter zip(
+        [&](const char* data, std::size_t size) {
+            EXPECT_GT(size, 0u);
+            archive.append(data, size);
+            return true;
+        },
+        [&](std::uint64_t offset, const char* data, std::size_t size) {
+            EXPECT_LE(offset + size, archive.size()) << "a patch only covers bytes already written";
+            archive.replace(offset, size, data, size);
+            return true;
+        });
     fill(zip);
     EXPECT_TRUE(zip.finish());
     return archive;
+}
+
+// Feeds `bytes` to a started member in pieces of `piece` bytes.
+bool addInPieces(ZipWriter& zip, std::string_view bytes, std::size_t piece)
+{
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        if (!zip.addData(bytes.data() + at, std::min(piece, bytes.size() - at)))
+            return false;
+    }
+    return true;
 }
 
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone)
@@ -149,21 +162,16 @@ TEST(ZipWriter, HeadersHoldTheFixedFieldsAndOffsets)
 TEST(ZipWriter, IndependentReadersOpenAndTestTheArchive)
 {
     TempFolder temp;
-    // The jar comes from a file, as the installation's does, larger than a read (so the member
-    // arrives in pieces) and with bytes after it that don't belong; where the file stands does
-    // not matter.
+    // The jar arrives in pieces, as a download's does.
     const std::string jar = randomBytes(1500000, 7);
-    ASSERT_TRUE(writeTestFile(temp / "download", jar + "trailing"));
-    const int source = open((temp / "download").c_str(), O_RDONLY);
-    ASSERT_GE(source, 0);
-    ASSERT_EQ(lseek(source, 0, SEEK_END), static_cast<off_t>(jar.size() + 8));
     const std::string archive = archiveOf([&](ZipWriter& zip) {
         EXPECT_TRUE(zip.add("manifest.json", "{}\n"));
-        EXPECT_TRUE(zip.addFile("overrides/mods/zarnith-1.0.3.jar", source, jar.size(), crc32(jar)));
+        EXPECT_TRUE(zip.beginMember("overrides/mods/zarnith-1.0.3.jar", jar.size()));
+        EXPECT_TRUE(addInPieces(zip, jar, 16384));
+        EXPECT_TRUE(zip.endMember());
         EXPECT_TRUE(zip.add("overrides/\xC3\xA9t\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf-8 name"));
         EXPECT_TRUE(zip.add("empty.txt", ""));
     });
-    close(source);
     const auto archivePath = temp / "pack.zip";
     ASSERT_TRUE(writeTestFile(archivePath, archive));
 
@@ -196,33 +204,76 @@ for info in z.infolist():
     EXPECT_NE(listing.out.find("1980-01-01 00:00   overrides/mods/zarnith-1.0.3.jar"), std::string::npos) << listing.out;
 }
 
+// A member written as it arrives gives the very archive its bytes from memory would: the CRC
+// that lands in the local header and the directory is the one of all its pieces.
+TEST(ZipWriter, StreamedMemberMatchesTheSameMemberFromMemory)
+{
+    for (const std::size_t size : { std::size_t{0}, std::size_t{1}, std::size_t{70000} }) {
+        const std::string bytes = randomBytes(size, static_cast<std::uint32_t>(size) + 11);
+        const std::string fromMemory = archiveOf([&](ZipWriter& zip) {
+            EXPECT_TRUE(zip.add("index.json", "{}\n"));
+            EXPECT_TRUE(zip.add("overrides/mods/a.jar", bytes));
+            EXPECT_TRUE(zip.add("after.txt", "x"));
+        });
+        for (const std::size_t piece : { std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20 }) {
+            if (size == 70000 && piece == 1)
+                continue; // the one-byte pieces of the small sizes are enough
+            const std::string streamed = archiveOf([&](ZipWriter& zip) {
+                EXPECT_TRUE(zip.add("index.json", "{}\n"));
+                EXPECT_TRUE(zip.beginMember("overrides/mods/a.jar", bytes.size()));
+                EXPECT_TRUE(addInPieces(zip, bytes, piece));
+                EXPECT_TRUE(zip.endMember());
+                EXPECT_TRUE(zip.add("after.txt", "x"));
+            });
+            EXPECT_EQ(streamed, fromMemory) << "size " << size << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(ZipWriter, FailuresStopTheWriterForGood)
 {
-    TempFolder temp;
-    ASSERT_TRUE(writeTestFile(temp / "short", "only ten b"));
-    const int source = open((temp / "short").c_str(), O_RDONLY);
-    ASSERT_GE(source, 0);
+    const auto patchNothing = [](std::uint64_t, const char*, std::size_t) { return true; };
+    // Every way a streamed member can go wrong; afterwards nothing more is handed out.
+    const struct {
+        const char* name;
+        std::function<bool(ZipWriter&)> failing;
+    } cases[] = {
+        { "fewer bytes than announced", [](ZipWriter& zip) { return zip.beginMember("a.jar", 11) && zip.addData("only ten b", 10) && zip.endMember(); } },
+        { "more bytes than announced", [](ZipWriter& zip) { return zip.beginMember("a.jar", 9) && zip.addData("only ten b", 10); } },
+        { "a member from memory while one streams", [](ZipWriter& zip) { return zip.beginMember("a.jar", 1) && zip.add("b.txt", "b"); } },
+        { "finishing while a member streams", [](ZipWriter& zip) { return zip.beginMember("a.jar", 1) && zip.finish(); } },
+        { "bytes with no member started", [](ZipWriter& zip) { return zip.addData("x", 1); } },
+        { "ending no member", [](ZipWriter& zip) { return zip.endMember(); } },
+    };
+    for (const auto& c : cases) {
+        int calls = 0;
+        ZipWriter zip([&](const char*, std::size_t) { return ++calls, true; }, patchNothing);
+        EXPECT_FALSE(c.failing(zip)) << c.name;
+        const int before = calls;
+        EXPECT_FALSE(zip.add("b.txt", "b")) << c.name;
+        EXPECT_FALSE(zip.finish()) << c.name;
+        EXPECT_EQ(calls, before) << c.name << ": a writer that failed hands out nothing more";
+    }
 
-    // A member file shorter than it should be.
-    int calls = 0;
-    ZipWriter truncated([&](const char*, std::size_t) { return ++calls, true; });
-    errno = 0;
-    EXPECT_FALSE(truncated.addFile("a.jar", source, 11, 0));
-    EXPECT_EQ(errno, EIO);
-    const int before = calls;
-    EXPECT_FALSE(truncated.add("b.txt", "b"));
-    EXPECT_FALSE(truncated.finish());
-    EXPECT_EQ(calls, before) << "a writer that failed hands out nothing more";
-
-    // An output that can't store, for members from memory and from a file.
+    // An output that can't store, for members from memory and streamed ones.
     ZipWriter fromMemory([](const char*, std::size_t) { return false; });
     EXPECT_FALSE(fromMemory.add("a.txt", "hello"));
     EXPECT_FALSE(fromMemory.finish());
     int accepted = 0;
-    ZipWriter fromFile([&](const char*, std::size_t) { return ++accepted == 1; }); // the header only
-    EXPECT_FALSE(fromFile.addFile("a.jar", source, 10, crc32("only ten b")));
+    ZipWriter streamed([&](const char*, std::size_t) { return ++accepted == 1; }, patchNothing); // the header only
+    EXPECT_TRUE(streamed.beginMember("a.jar", 10));
+    EXPECT_FALSE(streamed.addData("only ten b", 10));
+    EXPECT_FALSE(streamed.endMember());
     EXPECT_EQ(accepted, 2);
-    close(source);
+
+    // No way to put the CRC into the header: no streamed member at all, or a refused patch.
+    ZipWriter withoutPatch([](const char*, std::size_t) { return true; });
+    EXPECT_FALSE(withoutPatch.beginMember("a.jar", 0));
+    ZipWriter refusedPatch([](const char*, std::size_t) { return true; },
+                           [](std::uint64_t, const char*, std::size_t) { return false; });
+    EXPECT_TRUE(refusedPatch.beginMember("a.jar", 1) && refusedPatch.addData("x", 1));
+    EXPECT_FALSE(refusedPatch.endMember());
+    EXPECT_FALSE(refusedPatch.finish());
 }
 
 } // namespace
