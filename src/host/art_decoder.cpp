@@ -35,7 +35,7 @@ void ArtDecoder::decodeAll() {
 DecodedPicture ArtDecoder::take(std::size_t index) {
     if (index >= pictures.size() || taken[index]) {
         DecodedPicture none;
-        none.error = "image decoding failed: the picture was already used";
+        none.error = "image decoding failed: no such picture, or it was handed out already";
         return none;
     }
     taken[index] = true;
