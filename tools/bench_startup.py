@@ -11,8 +11,14 @@ Run through tools/bench_startup.sh, which starts it under xvfb-run. For each bui
   (ZARNITH_LOG_FIRST_FRAME=1), taken against the same launch time.
 It also checks that both builds save every screen at scales 1 and 2 with the same decoded
 pixels (PIL) and that the new build's files pass pngcheck.
+
+Both builds run in a throw-away home that holds launchers, as a player's would: a Minecraft
+Launcher folder with its profile list and a few versions, Prism Launcher with several instances
+and a Modrinth App data folder with profiles, so that start-up work which grows with the
+launchers found is part of the figures.
 """
 import ctypes
+import json
 import os
 import re
 import resource
@@ -28,6 +34,33 @@ SCREENS = ["install", "notes", "options", "choose", "installing", "done", "faile
 TIMED_SCREENS = ["install", "done"]
 SCALES = ["1", "2"]
 TITLE = b"ZARNITH Installer"
+
+
+def fill_home(home):
+    """Launcher folders with the files those launchers keep, in a fresh home."""
+    def write(path, text):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+    minecraft = os.path.join(home, ".minecraft")
+    profiles = {"profiles": {f"p{i}": {"name": f"Profile {i}", "type": "custom", "lastVersionId": f"1.21.{i}"}
+                             for i in range(6)}, "settings": {}, "version": 3}
+    write(os.path.join(minecraft, "launcher_profiles.json"), json.dumps(profiles))
+    for i in range(6):
+        write(os.path.join(minecraft, "versions", f"1.21.{i}", f"1.21.{i}.json"), "{}")
+    write(os.path.join(minecraft, "mods", "placeholder.txt"), "")
+    prism = os.path.join(home, ".local", "share", "PrismLauncher")
+    write(os.path.join(prism, "prismlauncher.cfg"), "[General]\n")
+    for i in range(8):
+        instance = os.path.join(prism, "instances", f"Instance {i}")
+        write(os.path.join(instance, "instance.cfg"), f"[General]\nname=Instance {i}\n")
+        write(os.path.join(instance, "mmc-pack.json"), '{"components": [], "formatVersion": 1}')
+        write(os.path.join(instance, "minecraft", "mods", "placeholder.txt"), "")
+    modrinth = os.path.join(home, ".local", "share", "ModrinthApp")
+    for i in range(4):
+        write(os.path.join(modrinth, "profiles", f"Profile {i}", "mods", "placeholder.txt"), "")
+    write(os.path.join(modrinth, "app.db"), "")
 
 
 def environment(home):
@@ -175,7 +208,9 @@ def main():
     builds = [("before", baseline), ("after", candidate)]
     work = tempfile.mkdtemp(prefix="zarnith-startup-")
     try:
-        env = environment(work)
+        home = os.path.join(work, "home")
+        fill_home(home)
+        env = environment(home)
 
         print(f"{runs} runs each; the builds take turns. Load average at start: {os.getloadavg()[0]:.2f}")
         print()

@@ -117,6 +117,10 @@ bool Host::init(const HostOptions& options, std::string& error) {
     baseWidth = options.width;
     baseHeight = options.height;
 
+    // Started first: the art decodes on another core while SDL, the window system and the
+    // renderer start, which keeps the largest decoding out of the first frame.
+    artDecoder = std::make_unique<ArtDecoder>(std::vector<std::span<const unsigned char>>{
+        {res::kArtHome, res::kArtHomeSize}, {res::kArtDone, res::kArtDoneSize}});
     if (offscreen) {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -193,13 +197,13 @@ bool Host::init(const HostOptions& options, std::string& error) {
 
 void Host::loadPictures() {
     std::string error;
-    const auto prepare = [&](Texture& texture, std::span<const unsigned char> bytes) {
+    const auto prepare = [&](Texture& texture, std::span<const unsigned char> bytes, int art = -1) {
         texture = Texture::prepare(renderer, bytes, error);
         if (!texture.empty())
-            pendingPictures.push_back({&texture, bytes});
+            pendingPictures.push_back({&texture, bytes, art});
     };
-    prepare(home, {res::kArtHome, res::kArtHomeSize});
-    prepare(done, {res::kArtDone, res::kArtDoneSize});
+    prepare(home, {res::kArtHome, res::kArtHomeSize}, 0);
+    prepare(done, {res::kArtDone, res::kArtDoneSize}, 1);
     for (int platform = 0; platform < res::kMarkPlatforms; ++platform)
         for (int size = 0; size < res::kMarkSizes; ++size)
             prepare(marks[platform][size], res::platformMark(platform, size));
@@ -227,7 +231,10 @@ void Host::fillDrawnPictures(const ImDrawData& drawData) {
                                               [&](const PendingPicture& p) { return named && p.texture->handle == named; });
             if (pending == pendingPictures.end())
                 continue;
-            if (!pending->texture->fill(pending->bytes, error))
+            const bool filled = pending->art >= 0
+                                    ? pending->texture->fill(artDecoder->take(static_cast<std::size_t>(pending->art)), error)
+                                    : pending->texture->fill(pending->bytes, error);
+            if (!filled)
                 SDL_Log("Artwork: %s", error.c_str());
             pendingPictures.erase(pending);
             if (pendingPictures.empty())
@@ -347,9 +354,7 @@ void Host::applyWindowScale(bool first) {
     appliedScale = s;
 }
 
-bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>& body,
-                     const std::string& screenshotPath) {
-    inFrame = true;
+void Host::buildFrame(const std::function<void(const ImRect& area, float scale)>& body) {
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
@@ -367,6 +372,24 @@ bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>&
          layoutScale());
     ImGui::End();
     ImGui::Render();
+}
+
+void Host::unseenFrameWith(const std::function<void(const ImRect& area, float scale)>& body) {
+    inFrame = true;
+    buildFrame(body);
+    // The font atlas changes as the renderer pass would apply them, so that the next drawn
+    // frame finds the textures as they would be after a drawn frame.
+    if (const ImDrawData* drawData = ImGui::GetDrawData(); drawData && drawData->Textures)
+        for (ImTextureData* texture : *drawData->Textures)
+            if (texture->Status != ImTextureStatus_OK)
+                ImGui_ImplSDLRenderer3_UpdateTexture(texture);
+    inFrame = false;
+}
+
+bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>& body,
+                     const std::string& screenshotPath) {
+    inFrame = true;
+    buildFrame(body);
     fillDrawnPictures(*ImGui::GetDrawData());
 
     const ImGuiIO& io = ImGui::GetIO();

@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "host/art_decoder.h"
 #include "host/fonts.h"
 #include "host/texture.h"
 
@@ -66,6 +67,14 @@ public:
     // the window's rectangle and the layout scale.
     bool frameWith(const std::function<void(const ImRect& area, float scale)>& body,
                    const std::string& screenshotPath);
+    // Runs a frame of the App as `frame` does, texture changes included, but renders and
+    // presents nothing: for frames nobody sees, like the scripted run's frames before its last,
+    // which only settle Dear ImGui's state.
+    template <typename AppT>
+    void unseenFrame(AppT& app, double time) {
+        unseenFrameWith([&](const ImRect& area, float layout) { app.frame(area, layout, time); });
+    }
+    void unseenFrameWith(const std::function<void(const ImRect& area, float scale)>& body);
     // Handles pending events, first waiting up to 500 ms for one when `wait`. True when at
     // least one event was handled.
     bool processEvents(bool wait);
@@ -122,6 +131,7 @@ private:
     struct PendingPicture {
         Texture* texture = nullptr;
         std::span<const unsigned char> bytes;
+        int art = -1; // the picture's index in artDecoder, or -1 when decoded here
     };
 
     Host() = default;
@@ -132,7 +142,10 @@ private:
     void fillDrawnPictures(const ImDrawData& drawData);
     bool checkPixelSize(int width, int height, std::string& error) const;
     void noteFirstPresent();
+    // Dear ImGui's part of a frame: new frame, the full-window window with `body`, Render.
+    void buildFrame(const std::function<void(const ImRect& area, float scale)>& body);
 
+    std::unique_ptr<ArtDecoder> artDecoder; // the two pieces of art, decoded while SDL starts
     std::vector<PendingPicture> pendingPictures;
     bool logFirstPresent = false; // ZARNITH_LOG_FIRST_FRAME is set and nothing was presented yet
     // The window size for layout scale s: the base size on the first call, else the current

@@ -114,33 +114,60 @@ Texture Texture::prepare(SDL_Renderer* renderer, std::span<const unsigned char> 
     return result;
 }
 
+void DecodedPicture::Free::operator()(unsigned char* pixels) const {
+    stbi_image_free(pixels);
+}
+
+DecodedPicture DecodedPicture::decode(std::span<const unsigned char> bytes) {
+    DecodedPicture result;
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        result.error = "image data is empty or too large";
+        return result;
+    }
+    int channels = 0;
+    result.pixels.reset(stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &result.width,
+                                              &result.height, &channels, 4));
+    if (!result.pixels) {
+        const char* reason = stbi_failure_reason();
+        result.error = std::string("image decoding failed: ") + (reason ? reason : "unknown error");
+    }
+    return result;
+}
+
 bool Texture::fill(std::span<const unsigned char> bytes, std::string& error) {
-    if (!handle || bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (!handle) {
         error = "image data is empty or too large";
         return false;
     }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        error = std::string("image decoding failed: ") + (reason ? reason : "unknown error");
+    return fill(DecodedPicture::decode(bytes), error);
+}
+
+bool Texture::fill(DecodedPicture picture, std::string& error) {
+    if (!handle) {
+        error = "image data is empty or too large";
         return false;
     }
-    bool ok = false;
+    if (!picture.pixels) {
+        error = picture.error;
+        return false;
+    }
+    const int w = picture.width, h = picture.height;
     const SDL_PixelFormat format = handle->format;
     if (w != width || h != height) {
         error = "image decoding failed: the picture does not match its texture";
-    } else if (format != SDL_PIXELFORMAT_RGBA32 && !eightBitRgba(format)) {
-        error = "texture upload failed: the texture does not hold 8-bit RGBA";
-    } else {
-        if (format != SDL_PIXELFORMAT_RGBA32)
-            repack(pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), format);
-        ok = SDL_UpdateTexture(handle, nullptr, pixels, w * 4);
-        if (!ok)
-            error = std::string("texture upload failed: ") + SDL_GetError();
+        return false;
     }
-    stbi_image_free(pixels);
-    return ok;
+    if (format != SDL_PIXELFORMAT_RGBA32 && !eightBitRgba(format)) {
+        error = "texture upload failed: the texture does not hold 8-bit RGBA";
+        return false;
+    }
+    if (format != SDL_PIXELFORMAT_RGBA32)
+        repack(picture.pixels.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h), format);
+    if (!SDL_UpdateTexture(handle, nullptr, picture.pixels.get(), w * 4)) {
+        error = std::string("texture upload failed: ") + SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 const Texture* chooseMark(const Texture* const (&marks)[3], float boxWidth) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -9,6 +10,21 @@ struct SDL_Texture;
 namespace zarnith {
 
 struct Fonts;
+
+// A picture decoded to 8-bit RGBA, which needs no renderer and so may be made on any thread.
+// Empty with `error` set when decoding failed.
+struct DecodedPicture {
+    struct Free {
+        void operator()(unsigned char* pixels) const;
+    };
+    std::unique_ptr<unsigned char, Free> pixels;
+    int width = 0;
+    int height = 0;
+    std::string error;
+
+    // Decodes a JPEG or PNG; the error texts are those of `Texture::decode`.
+    static DecodedPicture decode(std::span<const unsigned char> bytes);
+};
 
 // Owns one SDL texture. It must be released while the renderer that made it still exists.
 class Texture {
@@ -32,6 +48,8 @@ public:
     // The second half: decodes `bytes`, the same that `prepare` was given, into this texture.
     // On failure the texture keeps its blank pixels and `error` says why.
     bool fill(std::span<const unsigned char> bytes, std::string& error);
+    // `fill` with the picture already decoded (from the bytes `prepare` was given); it is used up.
+    bool fill(DecodedPicture picture, std::string& error);
 
     bool empty() const { return handle == nullptr; }
     // Destroys the SDL texture now (the host does this before destroying the renderer).

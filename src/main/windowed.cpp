@@ -70,23 +70,23 @@ int frameLoop(Host& host, App& app) {
     return 0;
 }
 
-// Replays the key presses on a frozen clock, saves the last frame and checks the screen.
+// Replays the key presses on a frozen clock, saves the last frame and checks the screen. Only
+// the last frame is seen, so only it is rendered; the ones before settle Dear ImGui's state.
 int scriptedRun(Host& host, App& app, const CommandLine& commandLine) {
     const double t = host.seconds();
-    const std::string noScreenshot;
     for (int i = 0; i < 3; ++i)
-        host.frame(app, t, noScreenshot);
+        host.unseenFrame(app, t);
 
     ImGuiIO& io = ImGui::GetIO();
     for (const KeyPress& press : commandLine.keys) {
         if (press.shift)
             io.AddKeyEvent(ImGuiMod_Shift, true);
         io.AddKeyEvent(press.key, true);
-        host.frame(app, t, noScreenshot);
+        host.unseenFrame(app, t);
         io.AddKeyEvent(press.key, false);
         if (press.shift)
             io.AddKeyEvent(ImGuiMod_Shift, false);
-        host.frame(app, t, noScreenshot);
+        host.unseenFrame(app, t);
     }
 
     if (!host.frame(app, t, commandLine.screenshot))

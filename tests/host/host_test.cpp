@@ -316,6 +316,40 @@ TEST_F(HostTest, APictureIsDecodedByTheFrameThatFirstDrawsIt) {
     EXPECT_FALSE(logged("Artwork: "));
 }
 
+// Frames that are laid out but not rendered still apply the font atlas changes they cause, so
+// the frame drawn after them is the one a run of drawn frames ends with.
+TEST_F(HostTest, UnseenFramesLeaveTheNextDrawnFrameAsDrawnFramesWould) {
+    const auto run = [&](bool unseen, const std::string& name) {
+        Host& h = start({1000, 640, true, 1.0f});
+        App app;
+        float size = 0.0f; // every frame asks for glyphs at a new size, so the atlas keeps changing
+        app.draw = [&](const ImRect& area, float) {
+            for (float s = 12.0f; s <= size; s *= 2.0f)
+                ImGui::GetWindowDrawList()->AddText(h.fonts.regular.font, s, ImVec2(area.Min.x + 10, area.Min.y + s * 2),
+                                                    IM_COL32(0xE7, 0xA6, 0x6B, 0xFF), "ZARNITH Installer 0123");
+        };
+        for (size = 12.0f; size <= 96.0f; size *= 2.0f) {
+            if (unseen)
+                h.unseenFrame(app, 0.0);
+            else
+                ASSERT_TRUE(h.frame(app, 0.0, std::string()));
+        }
+        ASSERT_TRUE(h.frame(app, 0.0, (folder / name).string()));
+        EXPECT_EQ(app.frames, 5);
+        host.reset();
+    };
+    run(false, "drawn.png");
+    run(true, "unseen.png");
+    const Png drawn = readPng(folder / "drawn.png");
+    ASSERT_EQ(drawn.width, 1000);
+    EXPECT_TRUE(drawn.rgba == readPng(folder / "unseen.png").rgba);
+    int painted = 0; // the text is there, at every size
+    for (int y = 0; y < drawn.height; y += 2)
+        for (int x = 0; x < drawn.width; x += 2)
+            painted += !sameColour(drawn.at(x, y), 0x17, 0x16, 0x15);
+    EXPECT_GT(painted, 2000);
+}
+
 TEST_F(HostTest, RefusesAWindowLargerThanAFrameMayBe) {
     const struct {
         HostOptions options;
