@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,25 +165,33 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     SetEvent(completion->done);
 }
 
-// The low-speed rule: fewer than `bytes` per second on average over a window of `seconds`
-// cuts the transfer off. Zero or less in either turns it off.
+// The low-speed rule: when fewer than `bytes` per second arrived on average over the last
+// `seconds`, the transfer is cut off. Zero or less in either turns it off.
 class SpeedWatch {
 public:
     SpeedWatch(long bytes, long seconds) : mBytes(bytes), mSeconds(seconds) {}
 
-    void add(std::uint64_t count) { mCount += count; }
+    void add(std::uint64_t count)
+    {
+        const std::int64_t second = secondsSinceStart();
+        if (mRecent.empty() || mRecent.back().first != second)
+            mRecent.emplace_back(second, 0);
+        mRecent.back().second += count;
+    }
     bool tooSlow()
     {
         if (mBytes <= 0 || mSeconds <= 0)
             return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - mStart < std::chrono::seconds(mSeconds))
+        const std::int64_t now = secondsSinceStart();
+        if (now < mSeconds)
             return false;
-        if (mCount < std::uint64_t(mBytes) * std::uint64_t(mSeconds))
-            return true;
-        mStart = now;
-        mCount = 0;
-        return false;
+        // Per-second counts of the window that ends now.
+        while (!mRecent.empty() && mRecent.front().first < now - mSeconds)
+            mRecent.pop_front();
+        std::uint64_t sum = 0;
+        for (const auto& [second, count] : mRecent)
+            sum += count;
+        return sum < std::uint64_t(mBytes) * std::uint64_t(mSeconds);
     }
     std::string words() const
     {
@@ -191,10 +200,15 @@ public:
     }
 
 private:
+    std::int64_t secondsSinceStart() const
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - mStart).count();
+    }
+
     long mBytes;
     long mSeconds;
     std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
-    std::uint64_t mCount = 0;
+    std::deque<std::pair<std::int64_t, std::uint64_t>> mRecent; // (second since start, bytes)
 };
 
 // Where a redirect leads, resolved against the address that answered; no value when it is not
@@ -368,6 +382,10 @@ private:
                 return true;
             }
             if (mTransfer.cancelled()) {
+                // Once the body flows, a cancel counts as noticed on the way to the sink, as it
+                // would be a moment later (the transfer records it: nothing reaches the sink).
+                if (mTransfer.received() > 0 && !mTransfer.accept(nullptr, 0))
+                    return false;
                 mOutcome.failure = Failure::Cancelled;
                 mOutcome.detail = "the transfer was aborted";
                 return false;
@@ -427,7 +445,7 @@ Outcome perform(const std::string& url, const std::string& agent, Transfer& tran
     Outcome outcome;
     Handle session(openSession(wide(agent)));
     // No overall limit and none on sending or receiving: the low-speed rule watches those.
-    if (!session || !WinHttpSetTimeouts(session.get(), 0, kConnectMilliseconds, -1, -1)) {
+    if (!session || !WinHttpSetTimeouts(session.get(), kConnectMilliseconds, kConnectMilliseconds, -1, -1)) {
         outcome.failure = Failure::LibraryMissing;
         outcome.unavailable = "the network library could not start";
         return outcome;
