@@ -14,6 +14,26 @@ endif()
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
+if(WIN32)
+  # The Windows build (cmake/mingw-w64.cmake) has only the libraries below the installation so
+  # far: GoogleTest and libdeflate come from the cache, built for Windows by
+  # tools/bootstrap.sh --windows.
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZARNITH_DEPS_CACHE}/googletest-1.12.1-mingw ${ZARNITH_DEPS_CACHE}/libdeflate-1.14-mingw)
+  if(NOT EXISTS ${ZARNITH_DEPS_CACHE}/googletest-1.12.1-mingw/.done)
+    message(FATAL_ERROR "GoogleTest for Windows is missing: run tools/bootstrap.sh --windows")
+  endif()
+  # nlohmann/json is headers only. Its own package would put the Linux system's include folder
+  # on the Windows compiler's path, so only its folder is reached, through a link in the build tree.
+  if(NOT EXISTS /usr/include/nlohmann/json.hpp)
+    message(FATAL_ERROR "nlohmann/json is missing (Debian package nlohmann-json3-dev): run tools/bootstrap.sh --windows")
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/headers)
+  file(CREATE_LINK /usr/include/nlohmann ${CMAKE_BINARY_DIR}/headers/nlohmann SYMBOLIC)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/headers)
+  return()
+endif()
+
 if(ZARNITH_RELEASE)
   # The release executable carries SDL inside it: the static library bootstrap built.
   find_package(SDL3 3.2 CONFIG COMPONENTS SDL3-static PATHS ${ZARNITH_DEPS_CACHE}/sdl3-3.2.10-static NO_DEFAULT_PATH)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs and builds everything the installer needs, once. Safe to run again: every step checks
-# first and returns at once when its piece is already in place.
+# first and returns at once when its piece is already in place. With --windows it installs and
+# builds instead what the Windows cross-build needs (mingw-w64, Wine, the libraries for Windows).
 set -euo pipefail
 
 CACHE="${ZARNITH_DEPS_CACHE:-$HOME/.cache/zarnith-deps}"
@@ -11,6 +12,13 @@ IMGUI_VERSION="1.92.2b+ds-1"
 IMGUI_DIR="$CACHE/imgui-1.92.2b"
 PIXELIFY_VERSION="5.3.0"
 PIXELIFY_DIR="$CACHE/pixelify-sans-$PIXELIFY_VERSION"
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# The Windows libraries are built from Debian 12's own source packages, the versions the Linux
+# build uses from the binary packages.
+GTEST_VERSION="1.12.1-0.2"
+GTEST_MINGW_DIR="$CACHE/googletest-1.12.1-mingw"
+DEFLATE_VERSION="1.14-1"
+DEFLATE_MINGW_DIR="$CACHE/libdeflate-1.14-mingw"
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev git ccache
@@ -21,6 +29,9 @@ APT_PACKAGES=(
   xvfb xauth xdotool zenity imagemagick unzip zip jq python3 pngcheck
   clang libclang-rt-14-dev
   fonts-noto-core fonts-noto-extra fonts-dejavu-core python3-fonttools python3-brotli python3-pil
+)
+WINDOWS_APT_PACKAGES=(
+  cmake ninja-build make dpkg-dev nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64
 )
 
 die() { echo "bootstrap: $*" >&2; exit 1; }
@@ -38,11 +49,11 @@ apt_update() {
   apt_updated=1
 }
 
-install_packages() {
+install_packages() { # package...
   local missing=() installed
   # One query for all packages keeps a second run fast.
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}' || true)
-  for p in "${APT_PACKAGES[@]}"; do
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/install ok installed/ {print $1}' || true)
+  for p in "$@"; do
     grep -qxF "$p" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -53,25 +64,40 @@ install_packages() {
 }
 
 # Source packages come from newer suites; the mirror is read from this machine's own APT setup.
-ensure_source_suites() {
-  local list=/etc/apt/sources.list.d/zarnith-src.sources
-  [ -f "$list" ] && return 0
+debian_mirror() {
   local uri
   uri=$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' | grep -E '/debian/?$' | head -n1 || true)
   if [ -z "$uri" ]; then
     uri=$(grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}' | grep -E '/debian/?$' | head -n1 || true)
   fi
-  [ -n "$uri" ] || die "no Debian mirror found in the APT configuration (needed for SDL3 and Dear ImGui sources)"
-  say "adding deb-src entries for trixie and sid from $uri"
+  [ -n "$uri" ] || die "no Debian mirror found in the APT configuration (needed for the source packages)"
+  echo "$uri"
+}
+
+add_source_suites() { # list-file suite...
+  local list=$1 uri
+  shift
+  [ -f "$list" ] && return 0
+  uri=$(debian_mirror)
+  say "adding deb-src entries for $* from $uri"
   as_root tee "$list" >/dev/null <<SRC
 Types: deb-src
 URIs: $uri
-Suites: trixie sid
+Suites: $*
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
   apt_updated=0
   apt_update
+}
+
+ensure_source_suites() {
+  add_source_suites /etc/apt/sources.list.d/zarnith-src.sources trixie sid
+  # The machine's own release, for the sources of what it ships as binary packages.
+  local own
+  own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$own" ] && add_source_suites /etc/apt/sources.list.d/zarnith-src-own.sources "$own"
+  return 0
 }
 
 fetch_source() { # package version destination
@@ -152,7 +178,49 @@ fetch_pixelify() {
   touch "$PIXELIFY_DIR/.done"
 }
 
-install_packages
+# GoogleTest for the Windows test programs, static, with the project's toolchain file.
+build_gtest_mingw() {
+  [ -f "$GTEST_MINGW_DIR/.done" ] && return 0
+  say "building GoogleTest $GTEST_VERSION for Windows into $GTEST_MINGW_DIR"
+  mkdir -p "$CACHE"
+  rm -rf "$GTEST_MINGW_DIR" "$GTEST_MINGW_DIR.src.part" "$GTEST_MINGW_DIR.build"
+  fetch_source googletest "$GTEST_VERSION" "$GTEST_MINGW_DIR.src"
+  cmake -S "$GTEST_MINGW_DIR.src.part" -B "$GTEST_MINGW_DIR.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$GTEST_MINGW_DIR" \
+    -DBUILD_SHARED_LIBS=OFF >/dev/null || die "GoogleTest for Windows: configure failed"
+  cmake --build "$GTEST_MINGW_DIR.build" >/dev/null || die "GoogleTest for Windows: build failed"
+  cmake --install "$GTEST_MINGW_DIR.build" >/dev/null || die "GoogleTest for Windows: install failed"
+  rm -rf "$GTEST_MINGW_DIR.build" "$GTEST_MINGW_DIR.src.part"
+  touch "$GTEST_MINGW_DIR/.done"
+}
+
+# libdeflate 1.14 builds with its own Makefile, which knows mingw-w64 from the compiler's name.
+build_deflate_mingw() {
+  [ -f "$DEFLATE_MINGW_DIR/.done" ] && return 0
+  say "building libdeflate $DEFLATE_VERSION for Windows into $DEFLATE_MINGW_DIR"
+  mkdir -p "$CACHE"
+  rm -rf "$DEFLATE_MINGW_DIR" "$DEFLATE_MINGW_DIR.src.part"
+  fetch_source libdeflate "$DEFLATE_VERSION" "$DEFLATE_MINGW_DIR.src"
+  local src="$DEFLATE_MINGW_DIR.src.part"
+  # For mingw-w64 its static library is called libdeflatestatic.lib; installed under the usual name.
+  make -C "$src" -s -j"$(nproc)" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+    CFLAGS="-O2 -ffile-prefix-map=$src=libdeflate" libdeflatestatic.lib >/dev/null \
+    || die "libdeflate for Windows: build failed"
+  mkdir -p "$DEFLATE_MINGW_DIR/include" "$DEFLATE_MINGW_DIR/lib"
+  cp "$src/libdeflate.h" "$DEFLATE_MINGW_DIR/include/" && cp "$src/libdeflatestatic.lib" "$DEFLATE_MINGW_DIR/lib/libdeflate.a" \
+    || die "libdeflate for Windows: install failed"
+  rm -rf "$src"
+  touch "$DEFLATE_MINGW_DIR/.done"
+}
+
+if [ "${1:-}" = "--windows" ]; then
+  install_packages "${WINDOWS_APT_PACKAGES[@]}"
+  build_gtest_mingw
+  build_deflate_mingw
+  exit 0
+fi
+
+install_packages "${APT_PACKAGES[@]}"
 build_sdl3
 build_sdl3_static
 fetch_imgui

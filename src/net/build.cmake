@@ -5,3 +5,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
     TARGET_DIRECTORY zarnith_net
     PROPERTIES COMPILE_OPTIONS "-msha;-msse4.1;-mssse3")
 endif()
+# The WinHTTP backend.
+if(WIN32)
+  target_link_libraries(zarnith_net PRIVATE winhttp)
+endif()

@@ -3,7 +3,7 @@
 // libcurl) and run requests against such a table.
 #pragma once
 
-#include "net/http.h"
+#include "net/http_backend.h"
 
 #include <curl/curl.h>
 
@@ -27,7 +27,8 @@ struct CurlApi {
 // even when that file then turns out to be unusable.
 CurlApi loadCurl(std::initializer_list<const char*> names);
 
-// One request with the given libcurl table (net::get uses the process-wide one).
+// One request with the given libcurl table (net::get uses the process-wide one, loaded on
+// its first request).
 Response request(const CurlApi& api, const std::string& url, const Options& options, const Sink& sink);
 
 } // namespace zarnith::net::detail

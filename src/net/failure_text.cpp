@@ -32,7 +32,7 @@ std::string failureReason(const Response& response)
         return "the connection to " + host + " failed. Try again in a moment";
     case Failure::None:
     case Failure::InvalidAddress:
-    case Failure::LibcurlMissing:
+    case Failure::LibraryMissing:
     case Failure::NameNotResolved:
     case Failure::HttpStatus:
     case Failure::TooMuchData:

@@ -12,7 +12,8 @@ namespace zarnith::net {
 // Why the request failed, in plain words that name the host and, where it helps, say what
 // to do. Written like the layer's own messages (lower-case start, no final full stop) so it
 // reads inside "Couldn't download ZARNITH: " + ... + ".". Where the layer's message is already
-// plain (an HTTP status, too much data, a host not found, missing libcurl) it is that message.
+// plain (an HTTP status, too much data, a host not found, a missing network library) it is that
+// message.
 std::string failureReason(const Response& response);
 
 // "<what>: <reason>.", e.g. "Couldn't download ZARNITH: couldn't reach downloads.zarnith.dev.
@@ -23,8 +24,8 @@ std::string failureMessage(std::string_view what, const Response& response);
 // Check your internet connection, then try again."
 std::string failureSentence(const Response& response);
 
-// libcurl's own words when the reason does not already say everything (they help whoever
-// diagnoses the problem); empty otherwise.
+// The network library's own words when the reason does not already say everything (they help
+// whoever diagnoses the problem); empty otherwise.
 std::string failureDetail(const Response& response);
 
 // A message for the player may carry the technical detail as a last paragraph, after a

@@ -1,5 +1,6 @@
-// HTTP(S) GET over libcurl's easy interface, opened at run time (never linked), so
-// that a machine without libcurl still runs the program and can say what is missing.
+// HTTP(S) GET through the system's own stack: libcurl's easy interface on Linux, opened at run
+// time (never linked) so that a machine without libcurl still runs the program and can say what
+// is missing; WinHTTP on Windows.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,7 @@ struct Options {
 enum class Failure : int {
     None,              // the request succeeded
     InvalidAddress,    // not an http(s) URL
-    LibcurlMissing,    // libcurl missing, unusable, or it could not start
+    LibraryMissing,    // the network library is missing, unusable, or it could not start
     NameNotResolved,   // the host name could not be looked up
     ConnectionRefused, // no connection could be made (refused or unreachable)
     TimedOut,          // no answer in time, or the transfer stalled
@@ -49,7 +50,7 @@ struct Response {
     std::string error;      // the layer's own message when not ok (logs, tests), empty otherwise
     Failure failure = Failure::None;
     std::string host;       // lower-case host of the requested URL; empty when it did not parse
-    std::string detail;     // libcurl's own words for a failure it reported, else empty
+    std::string detail;     // the network library's own words for a failure it reported, else empty
 };
 
 // Receives the body in order, chunk by chunk; false stops the transfer.

@@ -117,12 +117,14 @@ std::string originOf(std::string_view url)
 std::string fileUrl(const std::filesystem::path& path)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string generic = path.generic_string();
+    // UTF-8 on every system (on Linux the path's own bytes, whatever they are).
+    const std::u8string generic = path.generic_u8string();
     std::string url = "file://";
-    if (generic.empty() || generic.front() != '/')
+    if (generic.empty() || generic.front() != u8'/')
         url += '/';
     url.reserve(url.size() + generic.size());
-    for (char c : generic) {
+    for (char8_t unit : generic) {
+        const char c = char(unit);
         unsigned char byte = (unsigned char)c;
         if (isAlnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':') {
             url += c;

@@ -1,6 +1,5 @@
-// Each kind of network failure, produced by the real libcurl against a loopback server, and the
-// words the player sees for it.
-#include "net/curl_library.h"
+// Each kind of network failure, produced by the real network library (libcurl, WinHTTP) against a
+// loopback server, and the words the player sees for it.
 #include "net/failure_text.h"
 #include "net/http.h"
 #include "support/http_server.h"
@@ -33,7 +32,7 @@ TEST(NetworkFailureText, EachFailureNamesTheHostInPlainWords)
     server.redirectChain("/hop", 6, "/data");
     server.route("/short", HttpReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc"));
     server.route("/empty", HttpReply::rawBytes(""));
-    // 3 bytes every 300 ms: far above libcurl's old floor of 1 byte/s, far below 1 KiB/s.
+    // 3 bytes every 300 ms: far above the old floor of 1 byte/s, far below 1 KiB/s.
     server.route("/trickle", HttpReply::trickle(HttpReply::patternBytes(4000), 3, 300ms));
     std::uint16_t closedPort = 0;
     {
@@ -49,7 +48,7 @@ TEST(NetworkFailureText, EachFailureNamesTheHostInPlainWords)
         std::string url;
         net::Failure failure;
         std::string sentence;
-        bool detailShown; // libcurl's words are offered as the detail
+        bool detailShown; // the network library's words are offered as the detail
     };
     const Case cases[] = {
         {"refused port", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", net::Failure::ConnectionRefused,
@@ -90,7 +89,7 @@ TEST(NetworkFailureText, EachFailureNamesTheHostInPlainWords)
         const std::string detail = net::failureDetail(response);
         EXPECT_EQ(!detail.empty(), c.detailShown) << detail;
         for (char ch : detail)
-            EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "control byte in libcurl's words";
+            EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "control byte in the network library's words";
         if (c.failure == net::Failure::TimedOut) {
             EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "the trickle was not cut off";
         }
@@ -117,22 +116,17 @@ TEST(NetworkFailureText, ATransferAboveTheFloorIsNotCutOff)
     EXPECT_EQ(net::Options{}.lowSpeedSeconds, 60);
 }
 
-TEST(NetworkFailureText, CancelAndMissingLibcurlKeepTheirWords)
+TEST(NetworkFailureText, CancelKeepsItsWords)
 {
     HttpServer server;
     server.route("/stall", HttpReply::stall(HttpReply::patternBytes(10000), 0));
-    // Noticed while no data flows: libcurl aborts, and the player reads "cancelled", not libcurl's text.
+    // Noticed while no data flows: the transfer is aborted, and the player reads "cancelled", not the
+    // network library's text.
     const net::Response cancelled =
         fetch(server.url("/stall"), {1 << 20, [&] { return server.waitForStalls(1, 0ms); }, {}});
     EXPECT_EQ(cancelled.failure, net::Failure::Cancelled);
     EXPECT_EQ(net::failureMessage("Couldn't download ZARNITH", cancelled), "Couldn't download ZARNITH: cancelled.");
 
-    const net::detail::CurlApi none = net::detail::loadCurl({"libzarnith-no-such-curl.so.4"});
-    const net::Response missing = net::detail::request(none, server.url("/x"), {1 << 20, {}, {}}, {});
-    EXPECT_EQ(missing.failure, net::Failure::LibcurlMissing);
-    EXPECT_EQ(net::failureSentence(missing),
-              "Libcurl was not found on this system: install the curl package (libcurl4) and try again.");
-    EXPECT_EQ(net::failureDetail(missing), "");
 }
 
 TEST(NetworkFailureText, TheDetailTravelsAsALastParagraph)

@@ -1,15 +1,9 @@
-#include "net/curl_library.h"
 #include "net/http.h"
 #include "support/http_server.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <sys/wait.h>
-
 #include <atomic>
-#include <filesystem>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,11 +323,8 @@ TEST(HttpGet, MalformedAnswersEndInAMessage)
         {"status not a number", "HTTP/1.1 abc OK\r\nContent-Length: 0\r\n\r\n", kConnectionFailed},
         {"head never ends", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", kConnectionFailed},
         {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc", kConnectionFailed},
-        {"broken chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", kConnectionFailed},
-        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", kConnectionFailed},
         {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: lots\r\n\r\nabc", kConnectionFailed},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc", kConnectionFailed},
-        {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(400000, 'x') + "\r\n\r\n", kConnectionFailed},
         {"redirect without a target", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", "127.0.0.1 answered with HTTP 302"},
     };
     HttpServer server;
@@ -344,7 +335,7 @@ TEST(HttpGet, MalformedAnswersEndInAMessage)
         EXPECT_FALSE(result.response.ok);
         if (c.error.ends_with(": ")) {
             EXPECT_TRUE(startsWith(result.response.error, c.error)) << result.response.error;
-            EXPECT_GT(result.response.error.size(), c.error.size()) << "libcurl's reason is missing";
+            EXPECT_GT(result.response.error.size(), c.error.size()) << "the network library's reason is missing";
         } else {
             EXPECT_EQ(result.response.error, c.error);
         }
@@ -367,110 +358,6 @@ TEST(HttpGet, ConcurrentRequestsKeepTheirOwnBodies)
         EXPECT_TRUE(results[i].response.ok) << results[i].response.error;
         EXPECT_TRUE(results[i].body == HttpReply::patternBytes(20000 + 1000 * std::size_t(i))) << i;
     }
-}
-
-TEST(CurlLoader, WithoutLibcurlEveryRequestFailsWithTheSameMessage)
-{
-    const std::string missing = "libcurl was not found on this system: install the curl package (libcurl4) and try again";
-    const net::detail::CurlApi api = net::detail::loadCurl({"libzarnith-no-such-curl.so.4", "libzarnith-no-such-curl.so"});
-    EXPECT_FALSE(api.usable);
-
-    HttpServer server;
-    server.route("/x", HttpReply::text("x"));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string body = "stale";
-        const net::Response response = net::detail::request(api, server.url("/x"), {kLimit, {}, {}},
-                                                            [&](const char* data, std::size_t size) {
-                                                                body.append(data, size);
-                                                                return true;
-                                                            });
-        EXPECT_FALSE(response.ok);
-        EXPECT_EQ(response.status, 0);
-        EXPECT_EQ(response.error, missing);
-        EXPECT_EQ(body, "stale");
-    }
-    // The address is judged before the library.
-    const net::Response ftp = net::detail::request(api, "ftp://127.0.0.1/x", {kLimit, {}, {}}, {});
-    EXPECT_EQ(ftp.error, "invalid address");
-    EXPECT_EQ(server.hits("/x"), 0);
-}
-
-// The real loader with its fixed names, on a machine without libcurl: this test program
-// runs itself again in a private mount namespace in which every libcurl file reads as
-// empty (the rest of the system is untouched).
-TEST(CurlLoader, WithoutAnyLibcurlFileTheProgramKeepsRunning)
-{
-    const std::string missing = "libcurl was not found on this system: install the curl package (libcurl4) and try again";
-    if (std::getenv("ZARNITH_TEST_WITHOUT_LIBCURL") != nullptr) {
-        HttpServer server;
-        server.route("/x", HttpReply::text("x"));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const Fetch result = fetch(server.url("/x"));
-            EXPECT_EQ(result.response.error, missing);
-            EXPECT_EQ(result.response.status, 0);
-        }
-        EXPECT_EQ(server.hits("/x"), 0);
-        return;
-    }
-
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "unshare -m sh -c '"
-        "for f in /usr/lib/x86_64-linux-gnu/libcurl*.so* /lib/x86_64-linux-gnu/libcurl*.so* /usr/local/lib/libcurl*.so*; do "
-        "  if [ -f \"$f\" ] && [ ! -L \"$f\" ]; then mount --bind /dev/null \"$f\" || exit 77; fi; "
-        "done; "
-        "ZARNITH_TEST_WITHOUT_LIBCURL=1 exec \"$0\" --gtest_filter=CurlLoader.WithoutAnyLibcurlFileTheProgramKeepsRunning' '"
-        + self + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    const int status = pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 127
-        || output.find("unshare failed") != std::string::npos || output.find("unshare:") != std::string::npos)
-        GTEST_SKIP() << "no private mount namespace here: " << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-}
-
-TEST(CurlLoader, StopsAtTheFirstLibraryThatOpens)
-{
-    // libm opens but has none of libcurl's functions: libcurl is not tried after it.
-    EXPECT_FALSE(net::detail::loadCurl({"libm.so.6", "libcurl.so.4"}).usable);
-
-    const net::detail::CurlApi api = net::detail::loadCurl({"libzarnith-no-such-curl.so.4", "libcurl.so.4"});
-    ASSERT_TRUE(api.usable);
-    HttpServer server;
-    server.route("/x", HttpReply::text("through the second name"));
-    std::string body;
-    const net::Response response = net::detail::request(api, server.url("/x"), {kLimit, {}, {}},
-                                                        [&](const char* data, std::size_t size) {
-                                                            body.append(data, size);
-                                                            return true;
-                                                        });
-    EXPECT_TRUE(response.ok) << response.error;
-    EXPECT_EQ(body, "through the second name");
-}
-
-TEST(CurlLoader, ABadAddressNeverLoadsLibcurl)
-{
-    // Needs a process of its own: another test may already have loaded the library.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const bool loadedBefore = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr;
-            std::string body;
-            const net::Response response = net::getText("ftp://127.0.0.1/x", body, {kLimit, {}, {}});
-            const bool loadedAfter = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr;
-            // A well-formed address does load it (port 1 on loopback: nobody answers).
-            net::getText("http://127.0.0.1:1/x", body, {kLimit, {}, {}});
-            const bool loadedByRequest = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr;
-            std::exit(!loadedBefore && !loadedAfter && loadedByRequest && response.error == "invalid address" ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

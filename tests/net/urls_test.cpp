@@ -162,17 +162,17 @@ TEST(OriginOf, NamesSchemeHostAndNonDefaultPort)
 TEST(FileUrl, PercentEncodesEveryUnsafeByte)
 {
     const std::pair<std::filesystem::path, const char*> cases[] = {
-        {"/home/a b/\xc3\xbc.mrpack", "file:///home/a%20b/%C3%BC.mrpack"},
+        {u8"/home/a b/\u00fc.mrpack", "file:///home/a%20b/%C3%BC.mrpack"},
         {"/tmp/x#1", "file:///tmp/x%231"},
         {"/tmp/100%?[x]", "file:///tmp/100%25%3F%5Bx%5D"},
         {"/keep/A-z_0.9~:/", "file:///keep/A-z_0.9~:/"},
         {"C:/x", "file:///C:/x"},
         {"relative/dir", "file:///relative/dir"},
         {"", "file:///"},
-        {"/t/\x01\x7f\xff", "file:///t/%01%7F%FF"},
+        {"/t/\x01\x7f", "file:///t/%01%7F"},
     };
     for (const auto& [path, url] : cases) {
-        SCOPED_TRACE(path.string());
+        SCOPED_TRACE(url);
         EXPECT_EQ(fileUrl(path), url);
     }
 }

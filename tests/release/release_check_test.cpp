@@ -136,9 +136,9 @@ TEST(ReleaseCheck, FailuresCarryTheirMessage)
     };
     const Case cases[] = {
         {"not found", notFound, "127.0.0.1 answered with HTTP 404."},
-        // A network failure is a finished sentence naming the host, then libcurl's words.
-        {"not HTTP at all", HttpReply::rawBytes(""),
-         "The connection to 127.0.0.1 failed. Try again in a moment.\nEmpty reply from server"},
+        // A network failure is a finished sentence naming the host, then the network library's
+        // words (whatever they are: they come from the system).
+        {"not HTTP at all", HttpReply::rawBytes(""), "The connection to 127.0.0.1 failed. Try again in a moment.\n"},
         {"not JSON", HttpReply::json("<html>"), "the release list is not valid JSON"},
         {"unknown format", HttpReply::json(R"({"schemaVersion": 2, "downloads": []})"),
          "the release list uses a format this installer does not know (schemaVersion)"},
@@ -163,7 +163,12 @@ TEST(ReleaseCheck, FailuresCarryTheirMessage)
         if (c.error) {
             EXPECT_EQ(result.state, ReleaseCheck::State::Failed);
             EXPECT_FALSE(result.release.has_value());
-            EXPECT_EQ(result.error, *c.error);
+            if (c.error->ends_with('\n')) {
+                EXPECT_TRUE(result.error.starts_with(*c.error)) << result.error;
+                EXPECT_GT(result.error.size(), c.error->size()) << "the detail is missing";
+            } else {
+                EXPECT_EQ(result.error, *c.error);
+            }
         } else {
             EXPECT_EQ(result.state, ReleaseCheck::State::Ready);
             EXPECT_TRUE(result.release.has_value());

@@ -1,17 +1,9 @@
 #include "support/http_server.h"
 
 #include "net/sha256.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/http_server_socket.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace zarnith::test {
@@ -65,16 +57,14 @@ bool statusHasNoBody(int status)
 
 // Reads one request head (up to the blank line). False when the client closed or sent
 // nothing sensible.
-bool readRequest(int fd, HttpRequest& request)
+bool readRequest(sockets::Handle fd, HttpRequest& request)
 {
     std::string head;
     char chunk[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
         if (head.size() > 65536)
             return false;
-        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const long got = sockets::receive(fd, chunk, sizeof chunk);
         if (got <= 0)
             return false;
         head.append(chunk, std::size_t(got));
@@ -194,26 +184,7 @@ std::string HttpReply::patternBytes(std::size_t count)
 
 HttpServer::HttpServer()
 {
-    if (pipe(mWakeFds) != 0) {
-        std::perror("http test server: pipe");
-        std::abort();
-    }
-    mListenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (mListenFd < 0) {
-        std::perror("http test server: socket");
-        std::abort();
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (bind(mListenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(mListenFd, 64) != 0) {
-        std::perror("http test server: bind/listen");
-        std::abort();
-    }
-    socklen_t length = sizeof address;
-    getsockname(mListenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
+    mListenFd = sockets::listenOnLoopback(mPort);
     mAcceptThread = std::thread([this] { acceptLoop(); });
 }
 
@@ -223,18 +194,15 @@ HttpServer::~HttpServer()
         std::lock_guard lock(mMutex);
         mStopping = true;
         mReleased = true;
-        for (int fd : mOpenFds)
-            shutdown(fd, SHUT_RDWR);
+        for (sockets::Handle fd : mOpenFds)
+            sockets::shutdownBoth(fd);
     }
     mChanged.notify_all();
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t written = write(mWakeFds[1], &wake, 1);
+    sockets::knock(mPort); // the accept loop sees the stop at once
     mAcceptThread.join();
     for (std::thread& connection : mConnections)
         connection.join();
-    close(mListenFd);
-    close(mWakeFds[0]);
-    close(mWakeFds[1]);
+    sockets::closeSocket(mListenFd);
 }
 
 std::string HttpServer::origin() const
@@ -348,23 +316,24 @@ bool HttpServer::waitForHits(const std::string& path, int count, std::chrono::mi
 void HttpServer::acceptLoop()
 {
     for (;;) {
-        pollfd fds[2] = {{mListenFd, POLLIN, 0}, {mWakeFds[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+        // The stop flag is also looked at now and then, in case the destructor's knock got lost.
+        const int ready = sockets::waitReadable(mListenFd, 200);
+        {
+            std::lock_guard lock(mMutex);
+            if (mStopping)
+                return;
         }
-        if (fds[1].revents != 0)
+        if (ready < 0)
             return;
-        if ((fds[0].revents & POLLIN) == 0)
+        if (ready == 0)
             continue;
-        const int fd = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const sockets::Handle fd = sockets::acceptConnection(mListenFd);
         if (fd < 0)
             continue;
         {
             std::lock_guard lock(mMutex);
             if (mStopping) {
-                close(fd);
+                sockets::closeSocket(fd);
                 return;
             }
             mOpenFds.push_back(fd);
@@ -387,21 +356,21 @@ HttpReply HttpServer::answer(const HttpRequest& request)
     return handler(request);
 }
 
-bool HttpServer::sendAll(int fd, std::string_view bytes)
+// Waits up to `milliseconds` for the client to send something (read and dropped) or hang up;
+// false when it hung up or the connection failed.
+bool HttpServer::stillConnected(sockets::Handle fd, int milliseconds)
 {
-    while (!bytes.empty()) {
-        const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(sent));
-    }
-    return true;
+    const int ready = sockets::waitReadable(fd, milliseconds);
+    if (ready < 0)
+        return false;
+    if (ready == 0)
+        return true;
+    char scratch[512];
+    return sockets::receive(fd, scratch, sizeof scratch) > 0;
 }
 
 // Waits `pause`; false as soon as the client goes away or the server is stopping.
-bool HttpServer::pauseWhileConnected(int fd, std::chrono::milliseconds pause)
+bool HttpServer::pauseWhileConnected(sockets::Handle fd, std::chrono::milliseconds pause)
 {
     const auto end = std::chrono::steady_clock::now() + pause;
     for (;;) {
@@ -413,18 +382,13 @@ bool HttpServer::pauseWhileConnected(int fd, std::chrono::milliseconds pause)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return true;
-        pollfd watch{fd, POLLIN, 0};
-        if (poll(&watch, 1, int(std::min<long long>(left.count(), 20))) > 0) {
-            char scratch[512];
-            const ssize_t got = recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
-                return false;
-        }
+        if (!stillConnected(fd, int(std::min<long long>(left.count(), 20))))
+            return false;
     }
 }
 
 // True when released; false when the client went away or the server is stopping.
-bool HttpServer::stallUntilReleased(int fd)
+bool HttpServer::stallUntilReleased(sockets::Handle fd)
 {
     {
         std::lock_guard lock(mMutex);
@@ -439,17 +403,12 @@ bool HttpServer::stallUntilReleased(int fd)
             if (mReleased)
                 return true;
         }
-        pollfd watch{fd, POLLIN, 0};
-        if (poll(&watch, 1, 20) > 0) {
-            char scratch[512];
-            const ssize_t got = recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
-                return false;
-        }
+        if (!stillConnected(fd, 20))
+            return false;
     }
 }
 
-void HttpServer::serve(int fd)
+void HttpServer::serve(sockets::Handle fd)
 {
     HttpRequest request;
     if (readRequest(fd, request)) {
@@ -461,7 +420,7 @@ void HttpServer::serve(int fd)
 
         const HttpReply reply = answer(request);
         if (reply.raw) {
-            sendAll(fd, *reply.raw);
+            sockets::sendAll(fd, *reply.raw);
         } else {
             const bool bodyless = statusHasNoBody(reply.status);
             std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
@@ -476,43 +435,35 @@ void HttpServer::serve(int fd)
             const std::string_view body = bodyless ? std::string_view() : std::string_view(reply.body);
             if (reply.trickleEvery) {
                 const std::size_t step = std::max<std::size_t>(1, reply.trickleBytes);
-                bool going = sendAll(fd, head);
+                bool going = sockets::sendAll(fd, head);
                 for (std::size_t at = 0; going && at < body.size(); at += step)
-                    going = sendAll(fd, body.substr(at, step)) && pauseWhileConnected(fd, *reply.trickleEvery);
+                    going = sockets::sendAll(fd, body.substr(at, step)) && pauseWhileConnected(fd, *reply.trickleEvery);
             } else if (reply.stallAfter) {
                 const std::size_t first = std::min(*reply.stallAfter, body.size());
-                if (sendAll(fd, head + std::string(body.substr(0, first))) && stallUntilReleased(fd))
-                    sendAll(fd, body.substr(first));
+                if (sockets::sendAll(fd, head + std::string(body.substr(0, first))) && stallUntilReleased(fd))
+                    sockets::sendAll(fd, body.substr(first));
             } else {
-                sendAll(fd, head + std::string(body));
+                sockets::sendAll(fd, head + std::string(body));
             }
         }
 
         // Half-close and wait for the client to hang up, so that an unread request byte
         // cannot turn the close into a reset that destroys the answer in flight.
-        shutdown(fd, SHUT_WR);
+        sockets::shutdownSending(fd);
         for (;;) {
             {
                 std::lock_guard lock(mMutex);
                 if (mStopping)
                     break;
             }
-            pollfd watch{fd, POLLIN, 0};
-            const int ready = poll(&watch, 1, 50);
-            if (ready < 0 && errno != EINTR)
+            if (!stillConnected(fd, 50))
                 break;
-            if (ready > 0) {
-                char scratch[512];
-                const ssize_t got = recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
-                    break;
-            }
         }
     }
 
     std::lock_guard lock(mMutex);
     mOpenFds.erase(std::remove(mOpenFds.begin(), mOpenFds.end(), fd), mOpenFds.end());
-    close(fd);
+    sockets::closeSocket(fd);
 }
 
 } // namespace zarnith::test

@@ -143,22 +143,23 @@ public:
     bool waitForHits(const std::string& path, int count, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 private:
+    using Socket = std::intptr_t; // see support/http_server_socket.h
+
     void acceptLoop();
-    void serve(int fd);
-    bool sendAll(int fd, std::string_view bytes);
-    bool stallUntilReleased(int fd);
-    bool pauseWhileConnected(int fd, std::chrono::milliseconds pause);
+    void serve(Socket fd);
+    bool stillConnected(Socket fd, int milliseconds);
+    bool stallUntilReleased(Socket fd);
+    bool pauseWhileConnected(Socket fd, std::chrono::milliseconds pause);
     HttpReply answer(const HttpRequest& request);
 
-    int mListenFd = -1;
-    int mWakeFds[2] = {-1, -1};
+    Socket mListenFd = -1;
     std::uint16_t mPort = 0;
 
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     std::map<std::string, HttpHandler> mRoutes;
     std::vector<HttpRequest> mRequests;
-    std::vector<int> mOpenFds;
+    std::vector<Socket> mOpenFds;
     int mStalls = 0;
     bool mReleased = false;
     bool mStopping = false;

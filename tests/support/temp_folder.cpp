@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <random>
 #include <system_error>
 
 namespace zarnith::test {
@@ -17,12 +19,25 @@ TempFolder::TempFolder()
     fs::path base = fs::temp_directory_path(ec);
     if (ec)
         base = "/tmp";
-    std::string pattern = (base / "zarnith-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "couldn't create a temporary folder under " << base;
-        return;
+    // As mkdtemp does, on every system: a random name, created only if it is new, private.
+    static std::mt19937_64 random{std::random_device{}()};
+    static std::mutex randomMutex;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t number = 0;
+        {
+            std::lock_guard lock(randomMutex);
+            number = random();
+        }
+        const fs::path candidate = base / ("zarnith-test-" + std::to_string(number % 1000000000000ULL));
+        if (fs::create_directory(candidate, ec)) {
+            fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+            mPath = candidate;
+            return;
+        }
+        if (ec)
+            break;
     }
-    mPath = pattern;
+    ADD_FAILURE() << "couldn't create a temporary folder under " << base;
 }
 
 TempFolder::~TempFolder()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Windows test programs with mingw-w64 in build-windows/ (or the folder given as $1)
+# and runs them under Wine, in a fresh Wine prefix that is removed afterwards. Installs what is
+# missing first (tools/bootstrap.sh --windows). Prints the time of each stage.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$root/build-windows}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+
+started=$SECONDS
+stage() { # name command...
+  local name=$1 begin=$SECONDS
+  shift
+  "$@"
+  echo "windows_tests: $name took $((SECONDS - begin)) s" >&2
+}
+
+cross_build() {
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+  fi
+  cmake --build "$dir"
+}
+
+stage "installing and building the dependencies" "$root/tools/bootstrap.sh" --windows
+stage "the cross-build" cross_build
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/zarnith-wine.XXXXXX")
+cleanup() {
+  WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+# No Mono or Gecko: nothing here needs .NET or a browser, and Wine would offer to fetch them.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+stage "creating the Wine prefix" "$wine" wineboot --init
+# ctest starts each program through Wine (the toolchain file's emulator).
+stage "the tests under Wine" ctest --test-dir "$dir" --output-on-failure -j2
+echo "windows_tests: all stages took $((SECONDS - started)) s" >&2
