@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "install/files.h"
+#include "install/folder_lock.h"
 #include "install/plan.h"
 #include "install/run.h"
 #include "release/release_list.h"
@@ -58,6 +59,8 @@ private:
     std::filesystem::path downloadTarget() const;
     // Puts the checked jar at `target`: a rename when it waits right beside it, else a copy.
     bool writeJar(const std::filesystem::path& target, std::string& error);
+    // Takes the lock of the folder the steps write into; false (with the error) when the run must stop.
+    bool lockFolder(std::optional<FolderLock>& folderLock, std::string& error);
     // Sets `loaderVersion` once; the launcher steps call it first.
     bool chooseLoader(std::string& error);
     bool fabricVersion(std::string& error);
@@ -78,6 +81,7 @@ private:
     std::string loaderVersion;   // empty until chosen
     std::string fabricProfileId; // id of Fabric's launcher version profile
     std::string prismModsFolder; // UTF-8: the Prism instance's real mods folder
+    bool folderLocked = false;   // this run holds the lock of the folder it writes into
 
     mutable std::mutex mutex;
     std::vector<InstallStep> steps;
@@ -90,6 +94,7 @@ private:
     std::string error;
     std::string packFile; // UTF-8
     bool opened = false;
+    std::string notice;
 
     std::thread worker; // last: starts after every field above is ready
 };

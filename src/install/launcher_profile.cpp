@@ -62,7 +62,7 @@ bool InstallJob::launcherProfile(std::string& stepError)
             stepError = mergeError + ". It was left as it was.";
             return false;
         }
-        if (!writeAtomic(path, *merged, stepError))
+        if (!writeAtomicThroughLink(path, *merged, stepError)) // players share this file by a link
             return false;
         wroteAny = true;
     }

@@ -111,8 +111,14 @@ int runHeadless(const CommandLine& commandLine)
     {
         const auto job = std::make_unique<InstallJob>(std::move(context));
         std::size_t reported = 0;
+        bool noticed = false;
         for (;;) {
             snapshot = job->snapshot();
+            if (!noticed && !snapshot.notice.empty()) {
+                progressLine.erase();
+                printLine(stdout, "  note: " + snapshot.notice);
+                noticed = true;
+            }
             // Strictly in plan order: a later step is reported only after every earlier one.
             while (reported < snapshot.steps.size() && snapshot.steps[reported].state == InstallStep::Done) {
                 progressLine.erase(); // stdout may be the same terminal

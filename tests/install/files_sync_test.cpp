@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,6 @@ TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
     const fs::path root = fs::canonical(temp.path());
     ASSERT_TRUE(test::writeTestFile(root / "a" / "old.txt", "keeps a/ existing"));
     const fs::path target = root / "a" / "b" / "c" / "launcher_profiles.json";
-    const std::string temporary = target.string() + ".zarnith-tmp";
 
     std::vector<std::string> calls;
     {
@@ -80,6 +80,11 @@ TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
     }
     ASSERT_TRUE(written) << error;
 
+    // The temporary's name is this run's own: hidden, with random digits.
+    ASSERT_FALSE(calls.empty());
+    const std::string temporary = calls[0].substr(std::string("fsync ").size());
+    EXPECT_TRUE(std::regex_match(temporary, std::regex(".*/c/\\.launcher_profiles\\.json\\.[0-9a-f]{16}\\.zarnith-tmp")))
+        << temporary;
     const std::vector<std::string> expected = {
         "fsync " + temporary,                          // the bytes, before the name points at them
         "rename " + temporary + " " + target.string(), //

@@ -258,7 +258,8 @@ TEST(LauncherProfileStep, AFileItCannotMergeStaysAsItWasWithItsBackup)
         EXPECT_EQ(done.error, c.error);
         EXPECT_EQ(test::readTestFile(folder.file("launcher_profiles.json")), c.text);
         EXPECT_EQ(test::readTestFile(folder.temp / "launcher_profiles.json.zarnith-backup"), c.text);
-        EXPECT_FALSE(fs::exists(folder.temp / "launcher_profiles.json.zarnith-tmp"));
+        for (const auto& entry : fs::directory_iterator(folder.temp.path()))
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".zarnith-tmp")) << entry.path();
     }
 }
 
