@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".zarnith-tmp";
 constexpr std::size_t kRandomDigits = 16;
+// Write-back runs this far behind the writer at most, which bounds the data waiting in memory.
+constexpr std::uint64_t kWriteBackStep = 8u << 20;
 // Attempts at a name of our own before giving up; a clash needs another run with the same
 // random digits or a cleaner that took the new file for a dead one.
 constexpr int kNameAttempts = 8;
@@ -300,6 +302,13 @@ bool TempFile::write(const void* data, std::size_t size, std::string& error)
         at += written;
         size -= static_cast<std::size_t>(written);
         mWritten += static_cast<std::uint64_t>(written);
+    }
+    if (mWritten - mWriteBackStarted >= kWriteBackStep) {
+        // The disk works while the next bytes arrive; waiting on the range before this one
+        // keeps the unwritten data below two steps.
+        files_sys::startWriteBack(mFd, mWriteBackStarted, mWritten - mWriteBackStarted);
+        files_sys::waitForWriteBack(mFd, mWriteBackStarted);
+        mWriteBackStarted = mWritten;
     }
     return true;
 }

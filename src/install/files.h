@@ -39,7 +39,8 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile(); // unless committed: removes the temporary and the folders create made
 
-    // Appends.
+    // Appends; the system starts putting what was written on disk as the writing goes on, so
+    // that commit's sync finds little left.
     bool write(const void* data, std::size_t size, std::string& error);
     // Syncs the file, then renames it over the final name and syncs the folder (and the
     // folders create made). Refuses, and removes the temporary, when the temporary's name no

@@ -379,6 +379,8 @@ bool InstallJob::verify(std::string& stepError)
 bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
 {
     if (!jar) {
+        if (!placedJar.empty() && target == placedJar)
+            return true; // a new Prism instance came with it
         stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is gone)";
         return false;
     }
@@ -386,12 +388,14 @@ bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
         stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is incomplete)";
         return false;
     }
-    if (target != jarTarget)
-        return writeAtomicFromFile(target, jar->fd(), jarSize, stepError);
-    if (!jar->commit(stepError))
-        return false;
+    // Written once where it can be: the checked download itself takes the final name.
+    const bool placed = target == jarTarget || jar->onFileSystemOf(target)
+                            ? jar->commitAs(target, stepError)
+                            : writeAtomicFromFile(target, jar->fd(), jarSize, stepError);
     jar.reset();
-    return true;
+    if (placed)
+        placedJar = target;
+    return placed;
 }
 
 bool InstallJob::placeJar(const std::string& folder, std::string& stepError)

@@ -57,7 +57,7 @@ private:
     // Where the download waits for its check: beside the jar's final place when that is known
     // before the download, otherwise beside what the jar goes into.
     std::filesystem::path downloadTarget() const;
-    // Puts the checked jar at `target`: a rename when it waits right beside it, else a copy.
+    // Puts the checked jar at `target`, once: a rename on the same file system, else a copy.
     bool writeJar(const std::filesystem::path& target, std::string& error);
     // Takes the lock of the folder the steps write into; false (with the error) when the run must stop.
     bool lockFolder(std::optional<FolderLock>& folderLock, std::string& error);
@@ -75,6 +75,7 @@ private:
     // Worker only. The downloaded jar waits in a temporary file until it is checked and placed.
     std::optional<TempFile> jar;
     std::filesystem::path jarTarget; // the name the temporary stands for
+    std::filesystem::path placedJar; // where writeJar put it
     std::uint64_t jarSize = 0;
     std::uint32_t jarCrc = 0;    // CRC-32, computed only for the packages
     std::string jarSha256;       // lower-case hex digest

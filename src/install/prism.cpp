@@ -121,6 +121,7 @@ bool InstallJob::prismInstance(std::string& stepError)
         return false;
     }
     prismModsFolder = utf8FromPath(instanceDir / "minecraft" / "mods");
+    placedJar = instanceDir / "minecraft" / "mods" / pathFromUtf8(context.release.fileName); // moved with it
     return true;
 }
 

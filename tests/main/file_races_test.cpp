@@ -1,13 +1,19 @@
 // The real program where its lock can't protect it: a lock name taken by something else, a lock
-// file of another user, and runs whose lock folders differ while the files they write coincide.
+// file it may only read, and runs whose lock folders differ while the files they write coincide.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,8 +63,13 @@ protected:
         served.bytes = HttpReply::patternBytes(1 << 20);
         listUrl = server.serveReleaseList("/v1/downloads.json", {served});
         artifact = server.artifactUrl(served).substr(server.origin().size());
-        // Slow enough that two runs' downloads overlap, fast enough for many rounds.
-        server.route(artifact, HttpReply::trickle(served.bytes, 128 * 1024, std::chrono::milliseconds(15)));
+        // Every other download stops halfway until the round releases it, so that one run
+        // finishes while the other is still writing.
+        const std::string bytes = served.bytes;
+        server.route(artifact, [this, bytes](const test::HttpRequest&) {
+            return requests.fetch_add(1) % 2 == 0 ? HttpReply::text(bytes, "application/java-archive")
+                                                  : HttpReply::stall(bytes, bytes.size() / 2);
+        });
         server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
                      HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
@@ -74,8 +85,9 @@ protected:
         return {{"ZARNITH_FABRIC_META_URL", server.origin()}, {"HOME", temp.string()}, {"XDG_DATA_HOME", std::nullopt}};
     }
 
-    // Runs every installation at once; round after round, each one that says "Installed."
-    // must have left whole files. `check` looks at the files after a round.
+    // Runs every installation at once; round after round, each one that says "Installed." must
+    // have left whole files, checked by `check` as soon as it has ended, while the other may
+    // still be writing.
     void race(const std::vector<std::vector<std::string>>& runs, int rounds, const std::function<void()>& beforeRound,
               const std::function<void()>& check)
     {
@@ -83,7 +95,25 @@ protected:
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             beforeRound();
-            std::vector<test::ProgramResult> results(runs.size());
+            std::mutex mutex;
+            std::vector<std::optional<test::ProgramResult>> results(runs.size());
+            std::vector<bool> checked(runs.size(), false);
+            const auto checkEnded = [&] {
+                std::lock_guard lock(mutex);
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    if (!results[i] || checked[i])
+                        continue;
+                    checked[i] = true;
+                    if (results[i]->exitCode == 0) {
+                        EXPECT_TRUE(results[i]->out.ends_with("Installed.\n")) << results[i]->out;
+                        ++installed;
+                        check();
+                    } else {
+                        EXPECT_EQ(results[i]->exitCode, 1) << results[i]->err;
+                        EXPECT_TRUE(results[i]->err.starts_with("Failed: ")) << results[i]->err;
+                    }
+                }
+            };
             {
                 std::vector<std::jthread> threads;
                 for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -91,28 +121,32 @@ protected:
                         // Staggered a little differently each round, so that each run's
                         // steps meet the other's at other moments.
                         std::this_thread::sleep_for(std::chrono::milliseconds((round * 37 + int(i) * 53) % 120));
-                        results[i] = test::runInstaller(runs[i], environment());
+                        test::ProgramResult result = test::runInstaller(runs[i], environment());
+                        std::lock_guard lock(mutex);
+                        results[i] = std::move(result);
                     });
                 }
+                const auto anyEnded = [&] {
+                    std::lock_guard lock(mutex);
+                    for (const auto& result : results) {
+                        if (result)
+                            return true;
+                    }
+                    return false;
+                };
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!anyEnded() && std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                checkEnded();
+                server.releaseStalls();
             }
-            bool anyInstalled = false;
-            for (const test::ProgramResult& result : results) {
-                if (result.exitCode == 0) {
-                    EXPECT_TRUE(result.out.ends_with("Installed.\n")) << result.out;
-                    anyInstalled = true;
-                    ++installed;
-                } else {
-                    EXPECT_EQ(result.exitCode, 1) << result.err;
-                    EXPECT_TRUE(result.err.starts_with("Failed: ")) << result.err;
-                }
-            }
-            if (anyInstalled)
-                check();
+            checkEnded();
             EXPECT_EQ(leftovers(temp.path()), std::vector<std::string>{});
         }
         EXPECT_GT(installed, 0);
     }
 
+    std::atomic<int> requests{0}; // of the jar; before the server, whose threads read it
     HttpServer server;
     ServedRelease served;
     std::string listUrl;
@@ -149,27 +183,29 @@ TEST_F(FileRaces, ALockNameTakenByAnythingButAFileStopsTheRun)
     EXPECT_EQ(server.hits(artifact), 0);
 }
 
-// Another user's run (the test gives up root for it) meets a lock file it may only read, while
-// this process holds the lock: it waits instead of writing beside the holder.
-TEST_F(FileRaces, ALockFileOfAnotherUserStillKeepsRunsApart)
+// A lock file the program may only read (a read-only mount of that one file; permission bits
+// don't stop root), while this process holds the lock: the run waits instead of writing beside
+// the holder, and goes on once it is released.
+TEST_F(FileRaces, ALockFileThatRefusesWritingStillKeepsRunsApart)
 {
-    if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
-        GTEST_SKIP() << "needs root and setpriv to run the program as a second user";
-    fs::permissions(temp.path(), fs::perms(0755));
     const fs::path mods = temp / "mods";
-    fs::create_directories(mods);
-    fs::permissions(mods, fs::perms(0777));
-    ASSERT_TRUE(test::writeTestFile(mods / FolderLock::kFileName, ""));
-    fs::permissions(mods / FolderLock::kFileName, fs::perms(0444));
+    const fs::path lockPath = mods / FolderLock::kFileName;
+    ASSERT_TRUE(test::writeTestFile(lockPath, ""));
+    if (mount(lockPath.c_str(), lockPath.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "can't bind-mount here: " << std::strerror(errno);
+    const bool readOnly = mount(nullptr, lockPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{lockPath};
+    ASSERT_TRUE(readOnly) << std::strerror(errno);
+    ASSERT_EQ(::open(lockPath.c_str(), O_RDWR | O_CLOEXEC), -1);
     std::optional<FolderLock> held;
     std::string problem;
     ASSERT_EQ(FolderLock::acquire(mods, 0, {}, held, problem), FolderLock::Outcome::Locked);
 
-    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", test::installerPath()};
-    for (const std::string& argument : arguments("folder", mods))
-        command.push_back(argument);
     test::ProgramResult result;
-    std::jthread run([&] { result = test::runProgram("/usr/bin/setpriv", command, environment()); });
+    std::jthread run([&] { result = test::runInstaller(arguments("folder", mods), environment()); });
     // It has read the list and reached the lock; it must not fetch the jar while we hold it.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (server.hits("/v1/downloads.json") == 0 && std::chrono::steady_clock::now() < limit)
