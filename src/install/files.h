@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,17 +12,26 @@
 // without a final full stop, for the steps to embed.
 namespace zarnith {
 
-// A file being written beside its final name; removed unless committed.
+// What TempFile does with a symbolic link at the final name.
+enum class LinkRule {
+    Replace,      // the link goes and a file takes its place: nothing is written through it
+    WriteThrough, // the link's target is replaced and the link stays (files players share on purpose)
+};
+
+// A file being written beside its final name under a name of its own run
+// ("." + name + "." + random + ".zarnith-tmp": hidden, never a ".jar"); removed unless committed.
+// While it lives it is locked, so that another run never takes it for a leftover.
 //
 //   std::optional<TempFile> file = TempFile::create(target, error);
 //   ok = file && file->write(data, size, error) && file->commit(error);
 class TempFile {
 public:
-    // Opens "<finalPath>.zarnith-tmp" exclusively (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC) after
-    // removing a leftover entry of that name (never following it), creating missing folders
-    // first. When finalPath is a symbolic link the temporary goes beside the link's target and
-    // commit replaces the target, keeping the link. Refuses a path with a NUL byte.
-    static std::optional<TempFile> create(const std::filesystem::path& finalPath, std::string& error);
+    // Creates the temporary exclusively, creating missing folders first, and removes the
+    // leftovers of killed runs in that folder (only those no live run holds). Links in the
+    // folders on the way are followed; a link at the final name is treated by `links`.
+    // Refuses a path with a NUL byte.
+    static std::optional<TempFile> create(const std::filesystem::path& finalPath, std::string& error,
+                                          LinkRule links = LinkRule::Replace);
 
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&& other) noexcept;
@@ -29,10 +39,20 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile(); // unless committed: removes the temporary and the folders create made
 
+    // Appends; the system starts putting what was written on disk as the writing goes on, so
+    // that commit's sync finds little left.
     bool write(const void* data, std::size_t size, std::string& error);
-    // fsync, close, rename over the final name, fsync the folder (and the folders create made).
+    // Syncs the file, then renames it over the final name and syncs the folder (and the
+    // folders create made). Refuses, and removes the temporary, when the temporary's name no
+    // longer holds this file or the file doesn't hold exactly the bytes written to it.
     bool commit(std::string& error);
+    // commit with another final name, which must be on the file system of the temporary
+    // (see onFileSystemOf). Missing folders of `target` are made.
+    bool commitAs(const std::filesystem::path& target, std::string& error);
+    // True when a rename can carry the temporary to `target` (a folder on the way may be missing).
+    bool onFileSystemOf(const std::filesystem::path& target) const;
 
+    std::uint64_t size() const { return mWritten; } // bytes written so far
     int fd() const { return mFd; } // open for reading and writing
     const std::filesystem::path& path() const { return mPath; } // the temporary
     const std::filesystem::path& target() const { return mTarget; } // what commit replaces
@@ -46,8 +66,47 @@ private:
     std::filesystem::path mTarget;
     std::filesystem::path mShown; // the name the caller asked for, for messages
     std::vector<std::filesystem::path> mCreatedFolders; // outermost first
+    std::uint64_t mWritten = 0;
+    std::uint64_t mWriteBackStarted = 0; // bytes handed to the disk's write-back so far
     bool mCommitted = false;
 };
+
+// A folder built under a name of its own run beside its final name and moved there with one
+// rename; locked while it lives, removed with its contents unless committed.
+class StagingFolder {
+public:
+    // Made in `stagingRoot` (created when missing; leftovers of killed runs there are removed)
+    // and named after `finalPath`. Mode 0755.
+    static std::optional<StagingFolder> create(const std::filesystem::path& stagingRoot,
+                                               const std::filesystem::path& finalPath, std::string& error);
+
+    StagingFolder(StagingFolder&& other) noexcept;
+    StagingFolder& operator=(StagingFolder&& other) noexcept;
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    ~StagingFolder();
+
+    // Renames the folder to the final name (which must not be a folder with contents) and
+    // syncs the final name's folder. On failure the staging folder is removed and `reason`
+    // holds the system's words, for the caller's sentence.
+    bool commit(std::string& reason);
+
+    const std::filesystem::path& path() const { return mPath; }
+
+private:
+    StagingFolder() = default;
+    void discard();
+
+    int mFd = -1; // holds the lock
+    std::filesystem::path mPath;
+    std::filesystem::path mTarget;
+    bool mCommitted = false;
+};
+
+// Removes the entries of `folder` that are temporaries or staging folders of killed runs: named
+// as TempFile and StagingFolder name them and lockable, so that no live run holds them. Links
+// are left alone; on a file system without locks nothing is removed.
+void removeDeadTemporaries(const std::filesystem::path& folder);
 
 // Reads the whole file as bytes.
 bool readFile(const std::filesystem::path& path, std::string& out, std::string& error);
@@ -55,6 +114,10 @@ bool readFile(const std::filesystem::path& path, std::string& out, std::string& 
 // Writes `bytes` through a TempFile: the old target stays whole until the rename, and the new
 // one is on disk before this returns. An interruption leaves at worst the temporary file.
 bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, std::string& error);
+
+// writeAtomic for a file that players may share between folders by a symbolic link: the link's
+// target is replaced and the link stays.
+bool writeAtomicThroughLink(const std::filesystem::path& target, std::string_view bytes, std::string& error);
 
 // True when `target`, taken literally, names something below `folder`: names built from
 // downloaded text must not climb out with "..", start again at "/" or hide a NUL byte.

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -14,16 +16,63 @@ namespace zarnith {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK; // never a link, never stuck on a pipe
+
+// Refusals of a new lock file that mean the folder takes no new file at all.
+bool folderRefusesWrites(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+    case ENOENT:  // the folder itself couldn't be made
+    case ENOTDIR: // a file stands where the folder should be
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool withoutLocks(int code)
+{
+    return code == ENOLCK || code == EOPNOTSUPP || code == ENOSYS;
+}
+
+} // namespace
+
 FolderLock::Outcome FolderLock::acquire(const fs::path& folder, double waitSeconds,
-                                        const std::function<bool()>& cancelled, std::optional<FolderLock>& lock)
+                                        const std::function<bool()>& cancelled, std::optional<FolderLock>& lock,
+                                        std::string& problem)
 {
     lock.reset();
+    problem.clear();
     std::error_code ec;
     fs::create_directories(folder, ec); // the installation is about to write into it anyway
     const fs::path path = folder / kFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return Outcome::Unavailable;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0644);
+    int code = fd < 0 ? errno : 0;
+    if (fd < 0 && (code == EACCES || code == EPERM || code == EROFS)) {
+        // Another user's lock file (0644) refuses writing, but flock works on a descriptor
+        // opened for reading alone.
+        fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+        if (fd < 0 && errno == ENOENT)
+            return Outcome::Unwritable; // no lock file, and no right to make one
+        if (fd < 0)
+            code = errno;
+    } else if (fd < 0 && folderRefusesWrites(code)) {
+        return Outcome::Unwritable;
+    }
+    struct stat info{};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // A folder (EISDIR), a link (ELOOP), a pipe or a socket at the lock's name: nothing
+        // another run could lock with us.
+        const bool notFile = fd >= 0 || code == EISDIR || code == ELOOP || code == ENXIO;
+        problem = notFile ? "not a regular file" : std::strerror(code);
+        if (fd >= 0)
+            ::close(fd);
+        return Outcome::Refused;
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
     for (;;) {
@@ -31,9 +80,13 @@ FolderLock::Outcome FolderLock::acquire(const fs::path& folder, double waitSecon
             lock.emplace(FolderLock(fd));
             return Outcome::Locked;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            ::close(fd); // a file system without locks
-            return Outcome::Unavailable;
+        code = errno;
+        if (code != EWOULDBLOCK && code != EINTR) {
+            ::close(fd);
+            if (withoutLocks(code))
+                return Outcome::NoLocks;
+            problem = std::strerror(code);
+            return Outcome::Refused;
         }
         if (cancelled && cancelled()) {
             ::close(fd);

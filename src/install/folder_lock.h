@@ -14,13 +14,22 @@ class FolderLock {
 public:
     static constexpr const char* kFileName = ".zarnith-install.lock";
 
-    enum class Outcome { Locked, Busy, Cancelled, Unavailable };
+    enum class Outcome {
+        Locked,
+        Busy,       // another run held it until the wait ran out
+        Cancelled,
+        Unwritable, // the lock file can't be made because the folder can't be written: the
+                    // writes that follow fail too and say why in the player's words
+        NoLocks,    // the file system has no locks: nothing to hold, and nothing to wait for
+        Refused,    // the lock can't be had for another reason: writing would be unsafe
+    };
 
-    // Waits up to `waitSeconds` for the lock, polling `cancelled`. Unavailable when the lock
-    // file can't be made (a read-only folder, say): then there is nothing to protect either,
-    // and the caller's own writes will report why.
+    // Waits up to `waitSeconds` for the lock, polling `cancelled`. A lock file that can't be
+    // opened for writing (another user's) is locked through a read-only descriptor. On Refused,
+    // `problem` says what is wrong in a lower-case fragment.
     static Outcome acquire(const std::filesystem::path& folder, double waitSeconds,
-                           const std::function<bool()>& cancelled, std::optional<FolderLock>& lock);
+                           const std::function<bool()>& cancelled, std::optional<FolderLock>& lock,
+                           std::string& problem);
 
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;

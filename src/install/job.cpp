@@ -95,6 +95,7 @@ RunSnapshot InstallJob::snapshot() const
     snapshot.error = error;
     snapshot.packFile = packFile;
     snapshot.opened = opened;
+    snapshot.notice = notice;
     snapshot.bytesDone = bytesDone;
     snapshot.bytesTotal = bytesTotal;
     snapshot.progress = (finished && !failed) ? 1.0f : weightedProgress(steps, fraction);
@@ -151,6 +152,7 @@ void InstallJob::run()
     // Held from the first write to the end, so a second installer into the same folder
     // waits instead of building over this one's half-written files.
     std::optional<FolderLock> folderLock;
+    bool lockTried = false;
     for (std::size_t i = 0; i < count; ++i) {
         InstallStep step;
         {
@@ -164,13 +166,9 @@ void InstallJob::run()
         }
         std::string stepError;
         bool ok = !cancelRequested.load();
-        if (ok && !folderLock && writesFiles(step.kind) && !lockedFolder(choice).empty()) {
-            const std::string folder = lockedFolder(choice);
-            const FolderLock::Outcome outcome = FolderLock::acquire(
-                pathFromUtf8(folder), kLockWaitSeconds, [this] { return cancelRequested.load(); }, folderLock);
-            if (outcome == FolderLock::Outcome::Busy)
-                stepError = "Another installation is writing to " + folder + ". Wait for it to finish, then try again.";
-            ok = outcome == FolderLock::Outcome::Locked || outcome == FolderLock::Outcome::Unavailable;
+        if (ok && !lockTried && writesFiles(step.kind) && !lockedFolder(choice).empty()) {
+            lockTried = true;
+            ok = lockFolder(folderLock, stepError);
         }
         ok = ok && execute(step, stepError);
         if (!ok) {
@@ -186,6 +184,38 @@ void InstallJob::run()
     std::lock_guard lock(mutex);
     status = "Done";
     finished = true;
+}
+
+bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, std::string& stepError)
+{
+    const std::string folder = lockedFolder(context.choice);
+    std::string problem;
+    const FolderLock::Outcome outcome = FolderLock::acquire(
+        pathFromUtf8(folder), kLockWaitSeconds, [this] { return cancelRequested.load(); }, folderLock, problem);
+    switch (outcome) {
+    case FolderLock::Outcome::Locked:
+        folderLocked = true;
+        return true;
+    case FolderLock::Outcome::Unwritable: // the first write says what the player can do
+        return true;
+    case FolderLock::Outcome::NoLocks: {
+        // Safe without it: every run writes under names of its own and renames only its own
+        // whole files. Still worth a line, as two runs then no longer take turns.
+        std::lock_guard lock(mutex);
+        notice = "Installing without a lock: the file system of " + folder + " has none.";
+        return true;
+    }
+    case FolderLock::Outcome::Busy:
+        stepError = "Another installation is writing to " + folder + ". Wait for it to finish, then try again.";
+        return false;
+    case FolderLock::Outcome::Cancelled:
+        return false;
+    case FolderLock::Outcome::Refused:
+        break;
+    }
+    stepError = "Couldn't lock " + utf8FromPath(pathFromUtf8(folder) / FolderLock::kFileName) + " (" + problem +
+                "). Remove it, then install again. Nothing was changed.";
+    return false;
 }
 
 bool InstallJob::execute(const InstallStep& step, std::string& stepError)
@@ -367,15 +397,23 @@ void InstallJob::dropDownload()
 bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
 {
     if (!jar) {
+        if (!placedJar.empty() && target == placedJar)
+            return true; // a new Prism instance came with it
         stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is gone)";
         return false;
     }
-    if (target != jarTarget)
-        return writeAtomicFromFile(target, jar->fd(), jarSize, stepError);
-    if (!jar->commit(stepError))
+    if (jar->size() != context.release.sizeBytes) { // only ever the release's whole file
+        stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is incomplete)";
         return false;
+    }
+    // Written once where it can be: the checked download itself takes the final name.
+    const bool placed = target == jarTarget || jar->onFileSystemOf(target)
+                            ? jar->commitAs(target, stepError)
+                            : writeAtomicFromFile(target, jar->fd(), jarSize, stepError);
     jar.reset();
-    return true;
+    if (placed)
+        placedJar = target;
+    return placed;
 }
 
 bool InstallJob::placeJar(const std::string& folder, std::string& stepError)

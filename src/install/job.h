@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "install/files.h"
+#include "install/folder_lock.h"
 #include "install/packs.h"
 #include "install/plan.h"
 #include "install/run.h"
@@ -58,8 +59,10 @@ private:
     // Where the download waits for its check: beside the jar's final place when that is known
     // before the download, otherwise beside what the jar goes into.
     std::filesystem::path downloadTarget() const;
-    // Puts the checked jar at `target`: a rename when it waits right beside it, else a copy.
+    // Puts the checked jar at `target`, once: a rename on the same file system, else a copy.
     bool writeJar(const std::filesystem::path& target, std::string& error);
+    // Takes the lock of the folder the steps write into; false (with the error) when the run must stop.
+    bool lockFolder(std::optional<FolderLock>& folderLock, std::string& error);
     // Sets `loaderVersion` once; the launcher steps call it first.
     bool chooseLoader(std::string& error);
     bool fabricVersion(std::string& error);
@@ -84,6 +87,7 @@ private:
     // Worker only. The downloaded jar waits in a temporary file until it is checked and placed.
     std::optional<TempFile> jar;
     std::filesystem::path jarTarget; // the name the temporary stands for
+    std::filesystem::path placedJar; // where writeJar put it
     std::uint64_t jarSize = 0;
     std::string jarSha256;       // lower-case hex digest
     // Packages: written by the download, finished and named by buildPack; empty when none can be
@@ -96,6 +100,7 @@ private:
     std::future<void> loaderSettled;
     std::string fabricProfileId; // id of Fabric's launcher version profile
     std::string prismModsFolder; // UTF-8: the Prism instance's real mods folder
+    bool folderLocked = false;   // this run holds the lock of the folder it writes into
 
     mutable std::mutex mutex;
     std::vector<InstallStep> steps;
@@ -108,6 +113,7 @@ private:
     std::string error;
     std::string packFile; // UTF-8
     bool opened = false;
+    std::string notice;
 
     std::thread worker; // last: starts after every field above is ready
 };

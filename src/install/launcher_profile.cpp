@@ -78,13 +78,14 @@ bool InstallJob::launcherProfile(std::string& stepError)
             return false;
     }
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (writeAtomic(lists[i].path, lists[i].merged, stepError))
+        // Players share these files between folders by a link: the link's target is replaced.
+        if (writeAtomicThroughLink(lists[i].path, lists[i].merged, stepError))
             continue;
         // The lists written so far go back to what they were, so that one failure never
         // leaves the two telling the launcher different things.
         for (std::size_t done = 0; done < i; ++done) {
             std::string restoreError;
-            if (!writeAtomic(lists[done].path, lists[done].original, restoreError))
+            if (!writeAtomicThroughLink(lists[done].path, lists[done].original, restoreError))
                 stepError += "; " + restoreError + ", so it keeps the new entry (its backup is " +
                              utf8FromPath(lists[done].path) + ".zarnith-backup)";
         }

@@ -2,9 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -45,8 +42,9 @@ std::filesystem::path prismInstancesFolder(const std::filesystem::path& dataFold
 
 namespace {
 
-// Staging folders are named "zarnith-" + something unique; older versions used the time.
-void removeStaleStaging(const fs::path& stagingRoot)
+// Staging folders of older versions, named "zarnith-" + something unique. Those versions wrote
+// only under the folder's lock, so while this run holds it any of them was left by a killed run.
+void removeOldStaging(const fs::path& stagingRoot)
 {
     std::error_code ec;
     std::vector<fs::path> stale;
@@ -71,9 +69,10 @@ bool InstallJob::prismInstance(std::string& stepError)
     const fs::path instanceDir = instances / "ZARNITH";
     const std::string& minecraft = context.release.minecraft;
     std::error_code ec;
-    // Every run into this Prism folder holds the folder's lock, so any staging folder of ours
-    // still here was left by a run that was killed.
-    removeStaleStaging(instances / ".tmp");
+    const fs::path stagingRoot = instances / ".tmp";
+    if (folderLocked)
+        removeOldStaging(stagingRoot);
+    removeDeadTemporaries(stagingRoot);
 
     if (fs::exists(instanceDir / "instance.cfg", ec)) {
         // Update in place: only the component list changes; the user's settings stay.
@@ -104,35 +103,25 @@ bool InstallJob::prismInstance(std::string& stepError)
         stepError = packError + ".";
         return false;
     }
-    const fs::path stagingRoot = instances / ".tmp";
-    fs::create_directories(stagingRoot, ec);
-    std::string pattern = utf8FromPath(stagingRoot / "zarnith-XXXXXX");
-    if (pattern.find('\0') != std::string::npos || ::mkdtemp(pattern.data()) == nullptr) {
-        stepError = "couldn't create the folder " + utf8FromPath(stagingRoot) + " (" + std::strerror(errno) + ")";
+    std::optional<StagingFolder> staging = StagingFolder::create(stagingRoot, instanceDir, stepError);
+    if (!staging)
         return false;
-    }
-    const fs::path staging = pathFromUtf8(pattern);
-    fs::permissions(staging, fs::perms(0755), ec); // mkdtemp's 0700 would stay with the instance
+    const fs::path built = staging->path();
+    const fs::path mods = built / "minecraft" / "mods";
+    const bool written = writeAtomic(built / "instance.cfg", formats::prismInstanceConfig("ZARNITH"), stepError)
+        && writeAtomic(built / "mmc-pack.json", *pack, stepError)
+        && staysInside(mods, mods / pathFromUtf8(context.release.fileName), stepError)
+        && writeJar(mods / pathFromUtf8(context.release.fileName), stepError);
+    if (!written)
+        return false; // the staging folder goes with its contents
 
-    const bool written = writeAtomic(staging / "instance.cfg", formats::prismInstanceConfig("ZARNITH"), stepError)
-        && writeAtomic(staging / "mmc-pack.json", *pack, stepError)
-        && staysInside(staging / "minecraft" / "mods",
-                       staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), stepError)
-        && writeJar(staging / "minecraft" / "mods" / pathFromUtf8(context.release.fileName), stepError);
-    if (!written) {
-        fs::remove_all(staging, ec);
+    std::string reason;
+    if (!staging->commit(reason)) {
+        stepError = "couldn't add the instance to " + utf8FromPath(instances) + " (" + reason + ").";
         return false;
     }
-
-    fs::rename(staging, instanceDir, ec);
-    if (ec) {
-        stepError = "couldn't add the instance to " + utf8FromPath(instances) + " (" + ec.message() + ").";
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
-        return false;
-    }
-    syncFolder(instances); // the rename is what makes the instance exist
     prismModsFolder = utf8FromPath(instanceDir / "minecraft" / "mods");
+    placedJar = instanceDir / "minecraft" / "mods" / pathFromUtf8(context.release.fileName); // moved with it
     return true;
 }
 

@@ -19,6 +19,7 @@ struct RunSnapshot {
     std::string packFile;  // UTF-8 path of the package written, or empty
     bool opened = false;   // the hand-off opened the package or its folder
     std::string version;   // version core of the release being installed
+    std::string notice;    // one line worth telling while the run goes on (it has no lock), or empty
     std::uint64_t bytesDone = 0;  // of the download, while it runs (for the terminal's progress line)
     std::uint64_t bytesTotal = 0;
 };

@@ -114,12 +114,18 @@ int runHeadless(const CommandLine& commandLine)
         const auto job = std::make_unique<InstallJob>(std::move(context));
         std::size_t reported = 0;
         bool cancelled = false;
+        bool noticed = false;
         for (;;) {
             if (!cancelled && interrupted()) {
                 job->cancel(); // the job stops its transfer or lock wait and removes what it wrote
                 cancelled = true;
             }
             snapshot = job->snapshot();
+            if (!noticed && !snapshot.notice.empty()) {
+                progressLine.erase();
+                printLine(stdout, "  note: " + snapshot.notice);
+                noticed = true;
+            }
             // Strictly in plan order: a later step is reported only after every earlier one.
             while (reported < snapshot.steps.size() && snapshot.steps[reported].state == InstallStep::Done) {
                 progressLine.erase(); // stdout may be the same terminal

@@ -7,8 +7,9 @@
 namespace zarnith {
 
 // The longest name accepted from outside. The longest file name made from one is a package,
-// "ZARNITH-" + version + "-curseforge.zip", written first under that name + ".zarnith-tmp":
-// 8 + 128 + 15 + 12 = 163 bytes, well inside the 255 that Linux file systems allow.
+// "ZARNITH-" + version + "-curseforge.zip", written first as "." + that name + "." + 16 random
+// digits + ".zarnith-tmp": 1 + 8 + 128 + 15 + 1 + 16 + 12 = 181 bytes, well inside the 255
+// that Linux file systems allow.
 inline constexpr std::size_t kMaxNameBytes = 128;
 
 // The longest download address accepted from outside.

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "destination_rig.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -65,7 +67,6 @@ TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
     const fs::path root = fs::canonical(temp.path());
     ASSERT_TRUE(test::writeTestFile(root / "a" / "old.txt", "keeps a/ existing"));
     const fs::path target = root / "a" / "b" / "c" / "launcher_profiles.json";
-    const std::string temporary = target.string() + ".zarnith-tmp";
 
     std::vector<std::string> calls;
     {
@@ -80,6 +81,11 @@ TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
     }
     ASSERT_TRUE(written) << error;
 
+    // The temporary's name is this run's own: hidden, with random digits.
+    ASSERT_FALSE(calls.empty());
+    const std::string temporary = calls[0].substr(std::string("fsync ").size());
+    EXPECT_TRUE(std::regex_match(temporary, std::regex(".*/c/\\.launcher_profiles\\.json\\.[0-9a-f]{16}\\.zarnith-tmp")))
+        << temporary;
     const std::vector<std::string> expected = {
         "fsync " + temporary,                          // the bytes, before the name points at them
         "rename " + temporary + " " + target.string(), //
@@ -88,6 +94,41 @@ TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
         "fsync " + (root / "a" / "b").string(),        // the new folder c
     };
     EXPECT_EQ(calls, expected);
+}
+
+// The download is the jar's only write: a new Prism instance gets it by a rename into its
+// staging folder, not by a copy.
+TEST(FilesSyncTest, ANewPrismInstanceGetsTheDownloadedJarByARename)
+{
+    test::DestinationRig rig;
+    test::TempFolder temp;
+    const fs::path root = fs::canonical(temp.path());
+    ASSERT_TRUE(test::writeTestFile(root / "prismlauncher.cfg", "[General]\n"));
+
+    std::vector<std::string> calls;
+    {
+        std::lock_guard lock(gCallsMutex);
+        gCalls = &calls;
+    }
+    const RunSnapshot done = test::runJob(rig.context(Destination::PrismLauncher, root.string()));
+    {
+        std::lock_guard lock(gCallsMutex);
+        gCalls = nullptr;
+    }
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_EQ(test::readTestFile(root / "instances/ZARNITH/minecraft/mods/zarnith-1.0.3.jar"), rig.served.bytes);
+
+    std::vector<std::string> jarRenames;
+    for (const std::string& call : calls) {
+        if (call.starts_with("rename ") && call.ends_with("/zarnith-1.0.3.jar"))
+            jarRenames.push_back(call);
+    }
+    ASSERT_EQ(jarRenames.size(), 1u);
+    const std::regex fromDownloadIntoStaging("rename " + (root / "instances").string() +
+                                             "/\\.zarnith-1\\.0\\.3\\.jar\\.[0-9a-f]{16}\\.zarnith-tmp " +
+                                             (root / "instances/.tmp").string() +
+                                             "/\\.ZARNITH\\.[0-9a-f]{16}\\.zarnith-tmp/minecraft/mods/zarnith-1\\.0\\.3\\.jar");
+    EXPECT_TRUE(std::regex_match(jarRenames[0], fromDownloadIntoStaging)) << jarRenames[0];
 }
 
 } // namespace

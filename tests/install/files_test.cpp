@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -50,15 +51,6 @@ TEST(FilesTest, WriteAtomicReportsEachKindOfFailure)
     EXPECT_EQ(error.rfind("couldn't create the folder " + (temp / "plain" / "sub").string() + " (", 0), 0u) << error;
     EXPECT_EQ(error.back(), ')');
     EXPECT_EQ(test::readTestFile(temp / "plain"), "a file, not a folder");
-
-    // The temporary's name is taken by a folder: the write itself fails.
-    fs::create_directories(temp / "w" / "x.jar.zarnith-tmp" / "busy");
-    ASSERT_TRUE(test::writeTestFile(temp / "w" / "x.jar", "old"));
-    error.clear();
-    EXPECT_FALSE(writeAtomic(temp / "w" / "x.jar", "new", error));
-    EXPECT_EQ(error, "couldn't write " + (temp / "w" / "x.jar").string() + " (a folder named " +
-                         (temp / "w" / "x.jar.zarnith-tmp").string() + " is in the way)");
-    EXPECT_EQ(test::readTestFile(temp / "w" / "x.jar"), "old");
 
     // The target is a folder: the rename fails and the temporary goes away.
     fs::create_directories(temp / "r" / "x.jar" / "inside");
@@ -129,69 +121,188 @@ TEST(FilesTest, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_EQ(entries(temp / "disk"), std::set<std::string>{"launcher_profiles.json"});
 }
 
-TEST(FilesTest, InterruptedWriteLeavesTheOldFileAndAtMostTheTemporary)
-{
-    TempFolder temp;
-    const fs::path target = temp / "launcher_profiles.json";
-    ASSERT_TRUE(test::writeTestFile(target, "old list"));
-    // The writer is killed between its write and its commit, once it says it got there.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string error;
-        std::optional<TempFile> file = TempFile::create(target, error);
-        const std::string half(1 << 20, 'n');
-        if (file && file->write(half.data(), half.size(), error))
-            (void)!::write(ready[1], "w", 1);
-        pause();
-        _exit(0);
+// A writer in another process, stopped between its write and its commit; killed on request.
+class Writer {
+public:
+    Writer(const fs::path& target, std::size_t bytes)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        mPid = fork();
+        if (mPid == 0) {
+            std::string error;
+            std::optional<TempFile> file = TempFile::create(target, error);
+            const std::string half(bytes, 'n');
+            if (file && file->write(half.data(), half.size(), error))
+                (void)!::write(ready[1], "w", 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char signal = 0;
+        mReady = mPid > 0 && read(ready[0], &signal, 1) == 1;
+        close(ready[0]);
     }
-    close(ready[1]);
-    char signal = 0;
-    EXPECT_EQ(read(ready[0], &signal, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    ~Writer() { kill(); }
+    bool ready() const { return mReady; }
+    // SIGKILL, as a power button or the OOM killer would.
+    bool kill()
+    {
+        if (mPid <= 0)
+            return false;
+        ::kill(mPid, SIGKILL);
+        int status = 0;
+        waitpid(mPid, &status, 0);
+        mPid = -1;
+        return WIFSIGNALED(status);
+    }
 
-    EXPECT_EQ(test::readTestFile(target), "old list");
-    EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"launcher_profiles.json", "launcher_profiles.json.zarnith-tmp"}));
+private:
+    pid_t mPid = -1;
+    bool mReady = false;
+};
 
-    // The next run clears the leftover.
-    std::string error;
-    ASSERT_TRUE(writeAtomic(target, "new list", error)) << error;
-    EXPECT_EQ(test::readTestFile(target), "new list");
-    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"launcher_profiles.json"});
+// The entries of `folder` named as the writers name their temporaries.
+std::vector<std::string> temporaries(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : entries(folder)) {
+        if (std::regex_match(name, std::regex("\\..+\\.[0-9a-f]{16}\\.zarnith-tmp")))
+            found.push_back(name);
+    }
+    return found;
 }
 
-TEST(FilesTest, AnythingPlantedAtTheTemporaryNameIsReplacedNotWrittenThrough)
+TEST(FilesTest, TemporariesOfLiveRunsStayAndThoseOfKilledRunsGo)
+{
+    TempFolder temp;
+    const fs::path target = temp / "mods" / "zarnith-1.0.3.jar";
+    ASSERT_TRUE(test::writeTestFile(target, "old jar"));
+    // Another release's name: a leftover is a leftover whatever file it stood for.
+    Writer other(temp / "mods" / "zarnith-1.0.2.jar", 1 << 20);
+    Writer same(target, 1 << 20);
+    ASSERT_TRUE(other.ready() && same.ready());
+    const std::vector<std::string> live = temporaries(temp / "mods");
+    ASSERT_EQ(live.size(), 2u);
+    for (const std::string& name : live) {
+        EXPECT_TRUE(name.starts_with(".zarnith-1.0.2.jar.") || name.starts_with(".zarnith-1.0.3.jar.")) << name;
+        EXPECT_FALSE(name.ends_with(".jar")) << name;
+    }
+    EXPECT_EQ(test::readTestFile(target), "old jar");
+
+    // A run beside them neither removes nor renames what they write.
+    std::string error;
+    ASSERT_TRUE(writeAtomic(target, "new jar", error)) << error;
+    EXPECT_EQ(test::readTestFile(target), "new jar");
+    EXPECT_EQ(temporaries(temp / "mods"), live);
+    for (const std::string& name : live)
+        EXPECT_EQ(fs::file_size(temp / "mods" / name), 1u << 20) << name;
+
+    // Dead, they go with the next write into the folder; nothing else does.
+    EXPECT_TRUE(other.kill());
+    EXPECT_TRUE(same.kill());
+    ASSERT_TRUE(writeAtomic(target, "newer jar", error)) << error;
+    EXPECT_EQ(test::readTestFile(target), "newer jar");
+    EXPECT_EQ(entries(temp / "mods"), std::set<std::string>{"zarnith-1.0.3.jar"});
+}
+
+TEST(FilesTest, OnlyDeadTemporariesAreCleanedAndNothingIsFollowed)
+{
+    TempFolder temp;
+    const fs::path mods = temp / "mods";
+    const fs::path victim = temp / "elsewhere" / "victim.txt";
+    ASSERT_TRUE(test::writeTestFile(victim, "precious"));
+    const std::string digits = "0123456789abcdef";
+    ASSERT_TRUE(test::writeTestFile(mods / (".a.jar." + digits + ".zarnith-tmp"), "dead file"));
+    fs::create_directories(mods / (".ZARNITH." + digits + ".zarnith-tmp") / "minecraft" / "mods"); // dead staging
+    fs::create_symlink(victim, mods / (".b.jar." + digits + ".zarnith-tmp"));
+    fs::create_symlink(temp / "elsewhere", mods / (".c.jar." + digits + ".zarnith-tmp"));
+    // Named almost like ours: someone else's.
+    const std::set<std::string> foreign = {"a.jar.zarnith-tmp", ".a.jar.0123456789ABCDEF.zarnith-tmp",
+                                           ".a.jar.0123.zarnith-tmp", "." + digits + ".zarnith-tmp", "x.jar"};
+    for (const std::string& name : foreign)
+        ASSERT_TRUE(test::writeTestFile(mods / name, "theirs"));
+
+    removeDeadTemporaries(mods);
+    std::set<std::string> expected = foreign;
+    expected.insert(".b.jar." + digits + ".zarnith-tmp");
+    expected.insert(".c.jar." + digits + ".zarnith-tmp");
+    EXPECT_EQ(entries(mods), expected);
+    EXPECT_EQ(test::readTestFile(victim), "precious");
+    EXPECT_TRUE(fs::is_directory(temp / "elsewhere"));
+}
+
+TEST(FilesTest, CommitRenamesOnlyTheWholeFileThisRunWrote)
+{
+    TempFolder temp;
+    const fs::path target = temp / "zarnith-1.0.3.jar";
+    ASSERT_TRUE(test::writeTestFile(target, "old jar"));
+    std::string error;
+
+    // Its temporary's name now holds another file.
+    std::optional<TempFile> swapped = TempFile::create(target, error);
+    ASSERT_TRUE(swapped) << error;
+    ASSERT_TRUE(swapped->write("mine", 4, error)) << error;
+    const fs::path swappedName = swapped->path();
+    ASSERT_TRUE(test::writeTestFile(temp / "other", "not mine"));
+    fs::rename(temp / "other", swappedName);
+    EXPECT_FALSE(swapped->commit(error));
+    EXPECT_EQ(error, "couldn't write " + target.string() + " (another program removed or replaced it while it was written)");
+    EXPECT_EQ(test::readTestFile(target), "old jar");
+    EXPECT_EQ(test::readTestFile(swappedName), "not mine"); // not ours to remove
+
+    // Its temporary is gone.
+    std::optional<TempFile> removed = TempFile::create(target, error);
+    ASSERT_TRUE(removed) << error;
+    fs::remove(removed->path());
+    EXPECT_FALSE(removed->commit(error));
+    EXPECT_EQ(test::readTestFile(target), "old jar");
+
+    // Its file holds more or fewer bytes than were written to it.
+    for (const off_t size : {off_t(2), off_t(9)}) {
+        std::optional<TempFile> changed = TempFile::create(target, error);
+        ASSERT_TRUE(changed) << error;
+        ASSERT_TRUE(changed->write("mine", 4, error)) << error;
+        ASSERT_EQ(ftruncate(changed->fd(), size), 0);
+        EXPECT_FALSE(changed->commit(error));
+        EXPECT_EQ(error, "couldn't write " + target.string() + " (another program changed it while it was written)");
+        EXPECT_EQ(test::readTestFile(target), "old jar");
+    }
+    // Nobody held the swapped-in file, so the writers after it took it for a dead run's.
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{"zarnith-1.0.3.jar"});
+}
+
+TEST(FilesTest, ALinkAtTheFinalNameIsReplacedNotWrittenThrough)
 {
     struct Case {
         const char* name;
-        std::function<void(const fs::path& temporary, const fs::path& victim)> plant;
+        std::function<void(const fs::path& target, const fs::path& victim)> plant;
     };
     const std::vector<Case> cases = {
         {"link to a file", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
         {"dangling link", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + "-missing", t); }},
-        {"pipe", [](const fs::path& t, const fs::path&) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); }},
-        {"stale file", [](const fs::path& t, const fs::path&) { ASSERT_TRUE(test::writeTestFile(t, "stale")); }},
+        {"link to a link",
+         [](const fs::path& t, const fs::path& v) {
+             fs::create_symlink(v, v.string() + "-link");
+             fs::create_symlink(v.string() + "-link", t);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;
         const fs::path victim = temp / "elsewhere" / "victim.txt";
         ASSERT_TRUE(test::writeTestFile(victim, "precious"));
+        fs::permissions(victim, fs::perms(0600));
         const fs::path target = temp / "mods" / "zarnith-1.0.jar";
-        ASSERT_TRUE(test::writeTestFile(target, "old"));
-        c.plant(temp / "mods" / "zarnith-1.0.jar.zarnith-tmp", victim);
+        fs::create_directories(target.parent_path());
+        c.plant(target, victim);
 
         std::string error;
         ASSERT_TRUE(writeAtomic(target, "new jar", error)) << error;
         EXPECT_EQ(test::readTestFile(target), "new jar");
         EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_NE(fs::status(target).permissions() & fs::perms::all, fs::perms(0600)); // not the victim's
         EXPECT_EQ(test::readTestFile(victim), "precious");
         EXPECT_EQ(entries(temp / "mods"), std::set<std::string>{"zarnith-1.0.jar"});
         EXPECT_FALSE(fs::exists(temp / "elsewhere" / "victim.txt-missing"));
@@ -212,8 +323,8 @@ TEST(FilesTest, WritingThroughALinkReplacesItsTargetAndKeepsTheLink)
     fs::create_symlink(direct, chained);                             // a link to a link
 
     std::string error;
-    ASSERT_TRUE(writeAtomic(direct, "first", error)) << error;
-    ASSERT_TRUE(writeAtomic(chained, "second", error)) << error;
+    ASSERT_TRUE(writeAtomicThroughLink(direct, "first", error)) << error;
+    ASSERT_TRUE(writeAtomicThroughLink(chained, "second", error)) << error;
     EXPECT_TRUE(fs::is_symlink(direct));
     EXPECT_TRUE(fs::is_symlink(chained));
     EXPECT_EQ(fs::read_symlink(direct), "../shared/launcher_profiles.json");

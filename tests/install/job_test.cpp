@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -327,9 +328,13 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_EQ(during.steps[1].state, S::Running);
     EXPECT_GT(during.progress, downloadStart);
     EXPECT_NE(during.status.find(" of "), std::string::npos) << during.status;
-    // What has arrived is on disk, under the temporary name only.
-    EXPECT_EQ(entries(temp.path()), (std::set<std::string>{"zarnith-1.0.3.jar.zarnith-tmp", ".zarnith-install.lock"}));
-    const auto partial = test::readTestFile(temp / "zarnith-1.0.3.jar.zarnith-tmp").value_or("");
+    // What has arrived is on disk, under this run's temporary name only.
+    std::set<std::string> names = entries(temp.path());
+    ASSERT_EQ(names.erase(".zarnith-install.lock"), 1u);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string temporary = *names.begin();
+    EXPECT_TRUE(std::regex_match(temporary, std::regex("\\.zarnith-1\\.0\\.3\\.jar\\.[0-9a-f]{16}\\.zarnith-tmp"))) << temporary;
+    const auto partial = test::readTestFile(temp / temporary).value_or("");
     EXPECT_TRUE(!partial.empty() && served.bytes.compare(0, partial.size(), partial) == 0);
 
     job.cancel();

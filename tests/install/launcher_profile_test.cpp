@@ -290,6 +290,7 @@ TEST(LauncherProfileStep, AListItCannotMergeChangesNothing)
         for (const auto& entry : fs::directory_iterator(folder.temp.path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name.rfind("launcher_profiles", 0) != 0 || name.find(".zarnith") == std::string::npos) << name;
+            EXPECT_FALSE(name.ends_with(".zarnith-tmp")) << name;
         }
     }
 }

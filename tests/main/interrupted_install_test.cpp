@@ -63,7 +63,6 @@ TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunIns
     TempFolder temp;
     const fs::path folder = temp / "mods";
     const fs::path jar = folder / served.fileName;
-    const fs::path temporary = folder / (served.fileName + ".zarnith-tmp");
     ASSERT_TRUE(test::writeTestFile(jar, "the jar of an earlier installation"));
     const std::vector<std::string> arguments = {"--install-to", "folder", "--folder", folder.string(),
                                                 "--manifest-url", listUrl};
@@ -71,11 +70,19 @@ TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunIns
     const pid_t child = startInstaller(arguments);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(server.waitForStalls(1));
-    // The bytes that arrived are on disk under the temporary name, and only there.
+    // The bytes that arrived are on disk under the run's own temporary name, and only there.
+    const auto temporaryOf = [&] {
+        for (const std::string& name : entries(folder)) {
+            if (name.starts_with("." + served.fileName + ".") && name.ends_with(".zarnith-tmp"))
+                return folder / name;
+        }
+        return fs::path();
+    };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     std::error_code ec;
-    while (fs::file_size(temporary, ec) < arrived && std::chrono::steady_clock::now() < limit)
+    while (fs::file_size(temporaryOf(), ec) < arrived && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const fs::path temporary = temporaryOf();
     EXPECT_EQ(fs::file_size(temporary, ec), arrived);
     EXPECT_EQ(test::readTestFile(jar), "the jar of an earlier installation");
 
@@ -85,10 +92,10 @@ TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunIns
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(test::readTestFile(jar), "the jar of an earlier installation");
     EXPECT_EQ(entries(folder),
-              (std::set<std::string>{served.fileName, served.fileName + ".zarnith-tmp", ".zarnith-install.lock"}));
+              (std::set<std::string>{served.fileName, temporary.filename().string(), ".zarnith-install.lock"}));
     EXPECT_EQ(test::readTestFile(temporary), served.bytes.substr(0, arrived));
 
-    // The next run replaces the leftover temporary and installs the whole jar.
+    // The next run removes the dead run's temporary and installs the whole jar.
     server.route(artifact, HttpReply::text(served.bytes, "application/java-archive"));
     const test::ProgramResult again = test::runInstaller(arguments);
     EXPECT_EQ(again.exitCode, 0) << again.err;
