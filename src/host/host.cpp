@@ -377,7 +377,7 @@ void Host::buildFrame(const std::function<void(const ImRect& area, float scale)>
 void Host::unseenFrameWith(const std::function<void(const ImRect& area, float scale)>& body) {
     inFrame = true;
     buildFrame(body);
-    // The font atlas changes as the renderer pass would apply them, so that the next drawn
+    // Applies the font atlas changes as the renderer pass would, so that the next drawn
     // frame finds the textures as they would be after a drawn frame.
     if (const ImDrawData* drawData = ImGui::GetDrawData(); drawData && drawData->Textures)
         for (ImTextureData* texture : *drawData->Textures)
