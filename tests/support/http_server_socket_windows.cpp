@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace zarnith::test::sockets {
 
@@ -35,6 +36,17 @@ sockaddr_in loopback(std::uint16_t port)
 SOCKET native(Handle socket)
 {
     return static_cast<SOCKET>(socket);
+}
+
+// Sockets the server has shut down. Wine does not always wake a send blocked on a client that
+// stopped reading when the socket is shut down, so sendAll waits in steps and looks here.
+std::mutex gShutMutex;
+std::set<Handle> gShut;
+
+bool isShut(Handle socket)
+{
+    std::lock_guard lock(gShutMutex);
+    return gShut.count(socket) != 0;
 }
 
 } // namespace
@@ -96,13 +108,32 @@ long receive(Handle socket, char* buffer, std::size_t size)
 
 bool sendAll(Handle socket, std::string_view bytes)
 {
+    // Non-blocking while sending only: the same thread reads from the socket at other times.
+    u_long nonBlocking = 1;
+    ioctlsocket(native(socket), FIONBIO, &nonBlocking);
+    bool sentAll = true;
     while (!bytes.empty()) {
+        if (isShut(socket)) {
+            sentAll = false;
+            break;
+        }
         const int sent = send(native(socket), bytes.data(), int(bytes.size()), 0);
-        if (sent == SOCKET_ERROR || sent == 0)
-            return false;
+        if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+            WSAPOLLFD watch{};
+            watch.fd = native(socket);
+            watch.events = POLLWRNORM;
+            WSAPoll(&watch, 1, 50);
+            continue;
+        }
+        if (sent == SOCKET_ERROR || sent == 0) {
+            sentAll = false;
+            break;
+        }
         bytes.remove_prefix(std::size_t(sent));
     }
-    return true;
+    nonBlocking = 0;
+    ioctlsocket(native(socket), FIONBIO, &nonBlocking);
+    return sentAll;
 }
 
 void shutdownSending(Handle socket)
@@ -112,11 +143,19 @@ void shutdownSending(Handle socket)
 
 void shutdownBoth(Handle socket)
 {
+    {
+        std::lock_guard lock(gShutMutex);
+        gShut.insert(socket);
+    }
     shutdown(native(socket), SD_BOTH);
 }
 
 void closeSocket(Handle socket)
 {
+    {
+        std::lock_guard lock(gShutMutex);
+        gShut.erase(socket);
+    }
     closesocket(native(socket));
 }
 
