@@ -7,6 +7,8 @@
 #include "main/command_line.h"
 #include "main/config.h"
 #include "main/headless.h"
+#include "main/status.h"
+#include "main/uninstall.h"
 #include "main/windowed.h"
 #include "net/http.h"
 #include "release/deployment.h"
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
     SDL_SetAppMetadata("ZARNITH Installer", kInstallerVersion, kAppId);
     net::setUserAgent(std::string("ZarnithInstaller/") + kInstallerVersion + " (+" + kWebsiteUrl + ")");
 
+    if (!commandLine.status.empty())
+        return runStatus(commandLine);
+    if (!commandLine.uninstallFrom.empty())
+        return runUninstall(commandLine);
     // --install-to wins over --screenshot: the headless installation opens no window at all.
     if (!commandLine.installTo.empty())
         return runHeadless(commandLine);
