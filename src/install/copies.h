@@ -36,6 +36,7 @@ struct ModCopy {
 struct Skipped {
     std::string path; // UTF-8
     std::string reason;
+    bool mayHoldCopies = true; // false when only the versions of a place are unknown
 };
 
 namespace formats {

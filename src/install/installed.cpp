@@ -121,7 +121,7 @@ PlaceVersions placeVersions(const fs::path& file, const fs::path& root, Read rea
         if (std::optional<PlaceVersions> versions = read(text, reason))
             return *versions;
     }
-    skipped.push_back({utf8FromPath(file), "it " + reason + "; the versions of its instance are unknown"});
+    skipped.push_back({utf8FromPath(file), "it " + reason + "; the versions of its instance are unknown", false});
     return {};
 }
 
@@ -228,10 +228,12 @@ void listModrinth(const fs::path& folder, Installed& installed)
             std::string error;
             const fs::path database = folder / "app.db";
             if (!staysUnder(folder, database)) {
-                installed.skipped.push_back({utf8FromPath(database), "it is missing or a link that leads out of " +
-                                                                         utf8FromPath(folder) + "; versions unknown"});
+                installed.skipped.push_back({utf8FromPath(database),
+                                             "it is missing or a link that leads out of " + utf8FromPath(folder) +
+                                                 "; versions unknown",
+                                             false});
             } else if (!modrinthProfiles(database, *profiles, error)) {
-                installed.skipped.push_back({utf8FromPath(database), error + "; versions unknown"});
+                installed.skipped.push_back({utf8FromPath(database), error + "; versions unknown", false});
                 profiles->clear();
             }
         }

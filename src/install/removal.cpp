@@ -141,7 +141,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
         removal.removed.push_back(copy.copy.path);
     }
     for (const Skipped& skipped : installed.skipped)
-        if (inInstance(skipped.path))
+        if (skipped.mayHoldCopies && inInstance(skipped.path))
             removal.left.push_back(skipped.path + ": " + skipped.reason);
     if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, removal))
         return removal;
