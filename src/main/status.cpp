@@ -51,8 +51,11 @@ std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& sourc
     std::string body;
     const net::Response response = net::getText(source.url, body, options);
     if (!response.ok) {
-        printLine(stderr, net::withDetail(net::failureMessage("Couldn't read the release list", response),
-                                          net::failureDetail(response)));
+        // The sentence, then its technical detail on the same line, as the installation says it.
+        std::string line = net::failureMessage("Couldn't read the release list", response);
+        if (const std::string detail = net::failureDetail(response); !detail.empty())
+            line += " (" + detail + ")";
+        printLine(stderr, line);
         return std::nullopt;
     }
     std::string error;
