@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "format/format.h"
+#include "install/copies.h"
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "install/launch.h"
@@ -34,11 +35,6 @@ std::string lowerAscii(std::string text)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
-}
-
-bool endsWith(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool isRegularFile(const fs::path& path)
@@ -431,7 +427,7 @@ bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = lowerAscii(utf8FromPath(it->path().filename()));
-        if (name == keep || name.rfind("zarnith-", 0) != 0 || !endsWith(name, ".jar"))
+        if (name == keep || !hasCopyName(name))
             continue;
         if (isRegularFile(it->path()))
             older.push_back(it->path());

@@ -14,6 +14,12 @@ constexpr const char* kKeysError = "--keys expects names such as tab,shift+tab,e
 constexpr const char* kNeedScreenshot = "--keys and --expect need --screenshot";
 constexpr const char* kInstallToError =
     "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
+constexpr const char* kStatusError = "--status expects text or json";
+constexpr const char* kUninstallError =
+    "--uninstall-from needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
+constexpr const char* kInstanceNeeded = "--uninstall-from prism, modrinth and curseforge need --instance";
+constexpr const char* kInstanceAlone = "--instance needs --uninstall-from";
+constexpr const char* kExclusiveError = "--status, --uninstall-from, --install-to and --screenshot exclude each other";
 
 // The whole text must be one decimal integer that fits an int; a "-" is read as a sign.
 bool parseWholeInt(std::string_view text, int& value) {
@@ -130,8 +136,16 @@ Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the
 
 Options:
   --install-to NAME    install without a window into the destination NAME, then exit
-  --folder PATH        the folder --install-to installs into (required with it)
+  --folder PATH        the folder --install-to installs into and --uninstall-from removes from
+                       (required with them); with --status, one more folder to look in
   --no-profile         with --install-to: add no entry to the launcher
+  --status FORMAT      list every ZARNITH in the launchers found (and in --folder, read as
+                       --destination), as text or json, then exit; 1 when a copy differs
+                       from its release or the release list can't be read
+  --uninstall-from NAME
+                       remove ZARNITH from --folder read as the destination NAME, then exit
+  --instance INSTANCE  with --uninstall-from prism, modrinth or curseforge: the instance's or
+                       profile's folder name
   --manifest-url URL   read the release list from URL instead of the official one
   --home PATH          look for the launchers in PATH instead of the user's home folder
   --destination NAME   destination to pre-select in the window
@@ -172,7 +186,8 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         // Every other option takes the next argument as its value, whatever it looks like.
         static constexpr std::string_view kValueOptions[] = {"--screenshot", "--screen",      "--expect",     "--keys",
                                                              "--size",       "--scale",       "--destination", "--home",
-                                                             "--manifest-url", "--install-to", "--folder"};
+                                                             "--manifest-url", "--install-to", "--folder",
+                                                             "--status", "--uninstall-from", "--instance"};
         bool known = false;
         for (std::string_view option : kValueOptions)
             known = known || option == arg;
@@ -188,6 +203,9 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         else if (arg == "--manifest-url") c.manifestUrl = value;
         else if (arg == "--install-to") c.installTo = value;
         else if (arg == "--folder") c.folder = value;
+        else if (arg == "--status") c.status = value;
+        else if (arg == "--uninstall-from") c.uninstallFrom = value;
+        else if (arg == "--instance") c.instance = value;
         else if (arg == "--keys") {
             if (!parseKeys(value, c.keys))
                 return kKeysError;
@@ -210,6 +228,21 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         return kNeedScreenshot;
     if (!c.installTo.empty() && (!destinationFromName(c.installTo) || c.folder.empty()))
         return kInstallToError;
+    if (!c.status.empty() && c.status != "text" && c.status != "json")
+        return kStatusError;
+    // --install-to with --screenshot keeps its old meaning: the installation, without a window.
+    const int runs = !c.status.empty() + !c.uninstallFrom.empty() + !c.installTo.empty() + !c.screenshot.empty();
+    if ((!c.status.empty() || !c.uninstallFrom.empty()) && runs > 1)
+        return kExclusiveError;
+    if (!c.uninstallFrom.empty()) {
+        const std::optional<Destination> from = destinationFromName(c.uninstallFrom);
+        if (!from || c.folder.empty())
+            return kUninstallError;
+        if (*from != Destination::MinecraftLauncher && *from != Destination::OtherFolder && c.instance.empty())
+            return kInstanceNeeded;
+    }
+    if (!c.instance.empty() && c.uninstallFrom.empty())
+        return kInstanceAlone;
     return {};
 }
 

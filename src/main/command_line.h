@@ -28,6 +28,9 @@ struct CommandLine {
     std::string installTo;
     std::string folder;
     bool noProfile = false;
+    std::string status; // "text" or "json"
+    std::string uninstallFrom;
+    std::string instance; // an instance's or profile's folder name
     std::vector<KeyPress> keys;
     int width = 1000;
     int height = 640;

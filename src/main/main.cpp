@@ -10,7 +10,9 @@
 #include "main/config.h"
 #include "main/headless.h"
 #include "main/standard_streams.h"
+#include "main/status.h"
 #include "main/terminal_text.h"
+#include "main/uninstall.h"
 #include "main/windowed.h"
 #include "net/http.h"
 #include "release/deployment.h"
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     SDL_SetAppMetadata("ZARNITH Installer", kInstallerVersion, kAppId);
     net::setUserAgent(std::string("ZarnithInstaller/") + kInstallerVersion + " (+" + kWebsiteUrl + ")");
 
+    if (!commandLine.status.empty())
+        return runStatus(commandLine);
+    if (!commandLine.uninstallFrom.empty())
+        return runUninstall(commandLine);
     // --install-to wins over --screenshot: the headless installation opens no window at all.
     if (!commandLine.installTo.empty())
         return runHeadless(commandLine);

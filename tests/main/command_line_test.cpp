@@ -220,7 +220,8 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
     const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--manifest-url",
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
-                                            "--version",    "--help"};
+                                            "--version",    "--help",        "--status",     "--uninstall-from",
+                                            "--instance"};
     std::set<std::string> listed;
     const std::regex line(R"(\n  (--[a-z-]+)(, -h)?( ([A-Z]+|WxH))? )");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
@@ -228,6 +229,9 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
         const std::string value = (*it)[4];
         listed.insert(option);
         if (option == "--version" || option == "--help")
+            continue;
+        // Runs of their own, which exclude --screenshot: StatusCommandLine and Uninstall test them.
+        if (option == "--status" || option == "--uninstall-from" || option == "--instance")
             continue;
         static const std::map<std::string, std::string> kSamples = {
             {"", ""}, {"PATH", "/tmp/x"}, {"URL", "http://127.0.0.1/"}, {"LIST", "tab"}, {"WxH", "900x600"}, {"X", "2"}};

@@ -1,0 +1,384 @@
+#include "install/installed.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "install/files.h"
+#include "install/prism.h"
+#include "release/json_document.h"
+#include "release/untrusted_text.h"
+#include "release/versions.h"
+
+namespace zarnith {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Real minecraftinstance.json files run to half a megabyte; launcher_profiles.json to less.
+constexpr std::uintmax_t kMaxLauncherFileBytes = 16u << 20;
+
+// A version from a launcher's file, kept only when it is plain text; otherwise unknown.
+std::string plain(std::string text)
+{
+    return isSafeName(text) ? std::move(text) : std::string();
+}
+
+std::string stringMember(const nlohmann::json& object, const char* name)
+{
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+nlohmann::json parseObject(std::string_view text, std::string& error)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    nlohmann::json root = parseJsonDocument(text);
+    if (root.is_discarded() || !root.is_object()) {
+        error = "is not a JSON object";
+        return nlohmann::json();
+    }
+    return root;
+}
+
+// The file's text, or false with a reason; links leading out of root are not followed.
+bool readLauncherFile(const fs::path& file, const fs::path& root, std::string& text, std::string& reason)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        reason = "is missing";
+        return false;
+    }
+    if (!staysUnder(root, file)) {
+        reason = "is a link that leads out of " + utf8FromPath(root);
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > kMaxLauncherFileBytes) {
+        reason = "is too large";
+        return false;
+    }
+    std::string error;
+    if (!readFile(file, text, error)) {
+        reason = "can't be read";
+        return false;
+    }
+    return true;
+}
+
+// The folders directly in `folder`, in name order, leaving out hidden ones (Prism's staging
+// folder ".tmp" among them). Links leading out of `root` are reported, not followed.
+std::vector<fs::path> placesIn(const fs::path& folder, const fs::path& root, std::vector<Skipped>& skipped)
+{
+    std::vector<fs::path> places;
+    std::error_code ec;
+    std::size_t seen = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (++seen > kMaxFolderEntries) {
+            skipped.push_back({utf8FromPath(folder), "it holds more than " + std::to_string(kMaxFolderEntries) +
+                                                         " entries; only the first were looked at"});
+            break;
+        }
+        const fs::path path = it->path();
+        if (utf8FromPath(path.filename()).starts_with("."))
+            continue;
+        std::error_code typeError;
+        if (!fs::is_directory(path, typeError))
+            continue;
+        if (it->is_symlink(typeError) && !staysUnder(root, path)) {
+            skipped.push_back({utf8FromPath(path), "it is a link that leads out of " + utf8FromPath(root)});
+            continue;
+        }
+        places.push_back(path);
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+void addCopies(Installed& installed, Destination destination, const fs::path& mods, const fs::path& root,
+               const std::string& instance, const PlaceVersions& versions, const std::string& versionId = {})
+{
+    std::vector<ModCopy> copies;
+    findCopies(mods, root, copies, installed.skipped);
+    for (ModCopy& copy : copies)
+        installed.copies.push_back({destination, instance, versionId, versions, std::move(copy)});
+}
+
+// The versions file of an instance that holds a copy; a broken one is reported and the
+// versions stay unknown.
+template <typename Read>
+PlaceVersions placeVersions(const fs::path& file, const fs::path& root, Read read, std::vector<Skipped>& skipped)
+{
+    std::string text;
+    std::string reason;
+    if (readLauncherFile(file, root, text, reason)) {
+        if (std::optional<PlaceVersions> versions = read(text, reason))
+            return *versions;
+    }
+    skipped.push_back({utf8FromPath(file), "it " + reason + "; the versions of its instance are unknown", false});
+    return {};
+}
+
+void listFolder(const fs::path& folder, Installed& installed)
+{
+    addCopies(installed, Destination::OtherFolder, folder, folder, {}, {});
+}
+
+void listMinecraft(const fs::path& folder, Installed& installed)
+{
+    // Each game folder once, with the version id of the installation that uses it.
+    struct GameFolder {
+        fs::path path;
+        std::string versionId;
+    };
+    std::vector<GameFolder> games{{folder, {}}};
+    for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
+        const fs::path file = folder / name;
+        std::error_code ec;
+        if (!fs::exists(file, ec))
+            continue;
+        std::string text;
+        std::string reason;
+        std::optional<formats::LauncherEntry> entry;
+        if (readLauncherFile(file, folder, text, reason))
+            entry = formats::zarnithLauncherEntry(text, reason);
+        if (!entry) {
+            if (!reason.empty())
+                installed.skipped.push_back({utf8FromPath(file), "it " + reason});
+            continue;
+        }
+        fs::path game = folder;
+        if (!entry->gameDir.empty()) {
+            game = folder / pathFromUtf8(entry->gameDir); // an absolute one replaces the folder
+            if (!fs::is_directory(game, ec))
+                continue;
+            if (!staysUnder(folder, game)) {
+                installed.skipped.push_back({utf8FromPath(game), "the ZARNITH installation's game folder lies outside " +
+                                                                     utf8FromPath(folder)});
+                continue;
+            }
+        }
+        bool known = false;
+        for (GameFolder& seen : games) {
+            std::error_code same;
+            if (fs::equivalent(seen.path, game, same)) {
+                known = true;
+                if (seen.versionId.empty())
+                    seen.versionId = entry->versionId;
+            }
+        }
+        if (!known)
+            games.push_back({game, entry->versionId});
+    }
+    for (const GameFolder& game : games)
+        addCopies(installed, Destination::MinecraftLauncher, game.path / "mods", folder, {}, {}, game.versionId);
+}
+
+void listPrism(const fs::path& folder, Installed& installed)
+{
+    const fs::path instances = prismInstancesFolder(folder);
+    for (const fs::path& instance : placesIn(instances, instances, installed.skipped)) {
+        std::error_code ec;
+        // The game folder as the install picks it.
+        const bool dotted = fs::is_directory(instance / ".minecraft", ec) && !fs::exists(instance / "minecraft", ec);
+        const fs::path mods = instance / (dotted ? ".minecraft" : "minecraft") / "mods";
+        std::vector<ModCopy> copies;
+        findCopies(mods, instance, copies, installed.skipped);
+        if (copies.empty())
+            continue;
+        const PlaceVersions versions =
+            placeVersions(instance / "mmc-pack.json", instance, formats::prismPackVersions, installed.skipped);
+        for (ModCopy& copy : copies)
+            installed.copies.push_back(
+                {Destination::PrismLauncher, utf8FromPath(instance.filename()), {}, versions, std::move(copy)});
+    }
+}
+
+void listCurseForge(const fs::path& folder, Installed& installed)
+{
+    for (const fs::path& instance : placesIn(folder / "Instances", folder, installed.skipped)) {
+        std::vector<ModCopy> copies;
+        findCopies(instance / "mods", folder, copies, installed.skipped);
+        if (copies.empty())
+            continue;
+        const PlaceVersions versions = placeVersions(instance / "minecraftinstance.json", folder,
+                                                     formats::curseForgeVersions, installed.skipped);
+        for (ModCopy& copy : copies)
+            installed.copies.push_back(
+                {Destination::CurseForge, utf8FromPath(instance.filename()), {}, versions, std::move(copy)});
+    }
+}
+
+void listModrinth(const fs::path& folder, Installed& installed)
+{
+    std::optional<std::map<std::string, PlaceVersions>> profiles; // read once, when a copy is found
+    for (const fs::path& profile : placesIn(folder / "profiles", folder, installed.skipped)) {
+        std::vector<ModCopy> copies;
+        findCopies(profile / "mods", folder, copies, installed.skipped);
+        if (copies.empty())
+            continue;
+        if (!profiles) {
+            profiles.emplace();
+            std::string error;
+            const fs::path database = folder / "app.db";
+            if (!staysUnder(folder, database)) {
+                installed.skipped.push_back({utf8FromPath(database),
+                                             "it is missing or a link that leads out of " + utf8FromPath(folder) +
+                                                 "; versions unknown",
+                                             false});
+            } else if (!modrinthProfiles(database, *profiles, error)) {
+                installed.skipped.push_back({utf8FromPath(database), error + "; versions unknown", false});
+                profiles->clear();
+            }
+        }
+        const std::string name = utf8FromPath(profile.filename());
+        const auto known = profiles->find(name);
+        const PlaceVersions versions = known != profiles->end() ? known->second : PlaceVersions{};
+        for (ModCopy& copy : copies)
+            installed.copies.push_back({Destination::ModrinthApp, name, {}, versions, std::move(copy)});
+    }
+}
+
+} // namespace
+
+Installed listInstalled(const Launcher& launcher)
+{
+    Installed installed;
+    const fs::path folder = pathFromUtf8(launcher.folder);
+    std::error_code ec;
+    if (launcher.folder.empty() || !fs::is_directory(folder, ec))
+        return installed;
+    switch (launcher.destination) {
+    case Destination::MinecraftLauncher:
+        listMinecraft(folder, installed);
+        break;
+    case Destination::CurseForge:
+        listCurseForge(folder, installed);
+        break;
+    case Destination::ModrinthApp:
+        listModrinth(folder, installed);
+        break;
+    case Destination::PrismLauncher:
+        listPrism(folder, installed);
+        break;
+    case Destination::OtherFolder:
+        listFolder(folder, installed);
+        break;
+    }
+    return installed;
+}
+
+const char* copyStateName(CopyState state)
+{
+    switch (state) {
+    case CopyState::Intact: return "intact";
+    case CopyState::Changed: return "changed";
+    case CopyState::Unlisted: return "unlisted";
+    case CopyState::Unverified: return "unverified";
+    case CopyState::Unreadable: break;
+    }
+    return "unreadable";
+}
+
+CopyState copyState(const ModCopy& copy, const std::string& sha256, const std::vector<ReleaseFile>* releases,
+                    std::string_view profileId)
+{
+    if (!copy.readable())
+        return CopyState::Unreadable;
+    if (!releases)
+        return CopyState::Unverified;
+    bool listed = false;
+    for (const ReleaseFile& release : *releases) {
+        if (release.profileId != profileId || release.version != copy.version)
+            continue;
+        listed = true;
+        if (!sha256.empty() && release.sha256 == sha256 && release.sizeBytes == copy.size)
+            return CopyState::Intact;
+    }
+    return listed ? CopyState::Changed : CopyState::Unlisted;
+}
+
+namespace formats {
+
+std::optional<PlaceVersions> prismPackVersions(std::string_view text, std::string& error)
+{
+    const nlohmann::json root = parseObject(text, error);
+    if (!root.is_object())
+        return std::nullopt;
+    const auto components = root.find("components");
+    if (components == root.end() || !components->is_array()) {
+        error = "has no list of components";
+        return std::nullopt;
+    }
+    PlaceVersions versions;
+    for (const nlohmann::json& component : *components) {
+        if (!component.is_object())
+            continue;
+        const std::string uid = stringMember(component, "uid");
+        // The first of each kind counts, as when Prism's install updates them.
+        if (uid == "net.minecraft" && versions.minecraft.empty())
+            versions.minecraft = plain(stringMember(component, "version"));
+        else if (uid == "net.fabricmc.fabric-loader" && versions.loaderVersion.empty()) {
+            versions.loader = "fabric";
+            versions.loaderVersion = plain(stringMember(component, "version"));
+        }
+    }
+    return versions;
+}
+
+std::optional<PlaceVersions> curseForgeVersions(std::string_view text, std::string& error)
+{
+    const nlohmann::json root = parseObject(text, error);
+    if (!root.is_object())
+        return std::nullopt;
+    PlaceVersions versions;
+    versions.minecraft = stringMember(root, "gameVersion");
+    const auto loader = root.find("baseModLoader");
+    if (loader != root.end() && loader->is_object()) {
+        if (versions.minecraft.empty())
+            versions.minecraft = stringMember(*loader, "minecraftVersion");
+        const std::string name = stringMember(*loader, "name");
+        const auto type = loader->find("type");
+        const bool fabricType = type != loader->end() && type->is_number_integer() && type->get<std::int64_t>() == 4;
+        if (name.starts_with("fabric-")) {
+            versions.loader = "fabric";
+            std::string rest = name.substr(7);
+            // "fabric-<loader>-<game>": the game's version is the known one at the end.
+            if (!versions.minecraft.empty() && rest.ends_with("-" + versions.minecraft))
+                rest.resize(rest.size() - versions.minecraft.size() - 1);
+            else if (const std::size_t dash = rest.find('-'); dash != std::string::npos && versions.minecraft.empty())
+                rest.resize(dash);
+            versions.loaderVersion = plain(rest);
+        } else if (fabricType) {
+            versions.loader = "fabric";
+        } else if (const std::size_t dash = name.find('-'); dash != std::string::npos) {
+            versions.loader = plain(name.substr(0, dash));
+        }
+    }
+    versions.minecraft = plain(versions.minecraft);
+    return versions;
+}
+
+std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, std::string& error)
+{
+    const nlohmann::json root = parseObject(text, error);
+    if (!root.is_object())
+        return std::nullopt;
+    const auto profiles = root.find("profiles");
+    if (profiles == root.end() || !profiles->is_object())
+        return std::nullopt;
+    const auto entry = profiles->find("zarnith");
+    if (entry == profiles->end() || !entry->is_object())
+        return std::nullopt;
+    return LauncherEntry{plain(stringMember(*entry, "lastVersionId")), stringMember(*entry, "gameDir")};
+}
+
+} // namespace formats
+
+} // namespace zarnith

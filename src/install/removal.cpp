@@ -1,0 +1,152 @@
+#include "install/removal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <system_error>
+
+#include "install/files.h"
+#include "install/folder_lock.h"
+#include "install/installed.h"
+#include "install/launch.h"
+#include "install/packs.h"
+#include "install/prism.h"
+#include "release/json_document.h"
+
+namespace zarnith {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough to ride out another run's last writes, short enough not to look stuck.
+constexpr double kLockWaitSeconds = 5.0;
+
+Removal failed(std::string error)
+{
+    Removal removal;
+    removal.error = std::move(error);
+    return removal;
+}
+
+bool hasInstances(Destination destination)
+{
+    return destination == Destination::PrismLauncher || destination == Destination::ModrinthApp ||
+           destination == Destination::CurseForge;
+}
+
+// The "zarnith" installation out of each profile list, each after its backup.
+bool removeLauncherEntries(const fs::path& folder, Removal& removal)
+{
+    for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
+        const fs::path file = folder / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            continue;
+        std::string text;
+        std::string error;
+        if (!readFile(file, text, error)) {
+            removal.error = "Couldn't remove the ZARNITH installation: " + error + ".";
+            return false;
+        }
+        const std::optional<std::string> without = formats::withoutLauncherProfile(text, error);
+        if (!without) {
+            removal.left.push_back(utf8FromPath(file) + ": it " + error);
+            continue;
+        }
+        if (*without == text)
+            continue;
+        fs::path backup = file;
+        backup += ".zarnith-backup";
+        if (!writeAtomic(backup, text, error) || !writeAtomic(file, *without, error)) {
+            removal.error = "Couldn't remove the ZARNITH installation: " + error + ".";
+            return false;
+        }
+        removal.removed.push_back("the ZARNITH installation in " + utf8FromPath(file) + " (backup: " +
+                                  utf8FromPath(backup) + ")");
+    }
+    return true;
+}
+
+} // namespace
+
+namespace formats {
+
+std::optional<std::string> withoutLauncherProfile(std::string_view text, std::string& error)
+{
+    nlohmann::ordered_json root = parseOrderedJsonDocument(text);
+    if (root.is_discarded() || !root.is_object()) {
+        error = "is not a JSON object";
+        return std::nullopt;
+    }
+    const auto profiles = root.find("profiles");
+    if (profiles == root.end() || !profiles->is_object() || !profiles->contains("zarnith"))
+        return std::string(text);
+    profiles->erase("zarnith");
+    std::string out = dump(root);
+    if (out.empty()) {
+        error = "holds text that is not UTF-8";
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace formats
+
+Removal removeZarnith(const Launcher& launcher, const std::string& instance)
+{
+    const fs::path folder = pathFromUtf8(launcher.folder);
+    std::error_code ec;
+    if (launcher.folder.empty() || !fs::is_directory(folder, ec))
+        return failed("There is no folder " + launcher.folder + ".");
+    const bool byInstance = hasInstances(launcher.destination);
+    if (launcher.destination == Destination::MinecraftLauncher && launch::minecraftLauncherRunning())
+        return failed("The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
+                      "installations when it closes, which would remove ZARNITH's.");
+
+    // Held for the whole removal, so an installation into the same folder waits for it.
+    std::optional<FolderLock> lock;
+    if (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock) == FolderLock::Outcome::Busy)
+        return failed("Another installation is writing to " + launcher.folder + ". Wait for it to finish, then try again.");
+
+    // One instance or profile of the launchers that keep several.
+    fs::path instanceDir;
+    if (byInstance) {
+        const fs::path parent = launcher.destination == Destination::PrismLauncher ? prismInstancesFolder(folder)
+                                : launcher.destination == Destination::ModrinthApp ? folder / "profiles"
+                                                                                   : folder / "Instances";
+        instanceDir = parent / pathFromUtf8(instance);
+        if (instance.empty() || instance == "." || instance == ".." || instanceDir.filename() != pathFromUtf8(instance) ||
+            !fs::is_directory(instanceDir, ec))
+            return failed("There is no instance " + instance + " in " + utf8FromPath(parent) + ".");
+    }
+    const auto inInstance = [&](const std::string& path) {
+        return !byInstance || path.starts_with(utf8FromPath(instanceDir) + "/");
+    };
+
+    const Installed installed = listInstalled(launcher);
+    Removal removal;
+    for (const InstalledCopy& copy : installed.copies) {
+        if (byInstance && copy.instance != instance)
+            continue;
+        if (!copy.copy.readable()) {
+            removal.left.push_back(copy.copy.path + ": it can't be read (" + copy.copy.problem + ")");
+            continue;
+        }
+        std::error_code removeError;
+        if (!fs::remove(pathFromUtf8(copy.copy.path), removeError) && removeError) {
+            removal.error = "Couldn't remove " + copy.copy.path + " (" + removeError.message() + ").";
+            return removal;
+        }
+        removal.removed.push_back(copy.copy.path);
+    }
+    for (const Skipped& skipped : installed.skipped)
+        if (skipped.mayHoldCopies && inInstance(skipped.path))
+            removal.left.push_back(skipped.path + ": " + skipped.reason);
+    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, removal))
+        return removal;
+    removal.outcome = removal.removed.empty() ? Removal::Outcome::NothingFound : Removal::Outcome::Removed;
+    return removal;
+}
+
+} // namespace zarnith

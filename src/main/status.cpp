@@ -1,0 +1,226 @@
+#include "main/status.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/copies.h"
+#include "install/files.h"
+#include "install/installed.h"
+#include "install/launchers.h"
+#include "main/config.h"
+#include "net/failure_text.h"
+#include "net/http.h"
+#include "release/release_list.h"
+#include "release/untrusted_text.h"
+#include "release/versions.h"
+
+namespace zarnith {
+
+namespace {
+
+constexpr std::uint64_t kReleaseListLimit = 16777216;
+// No listed release is larger; a larger file can't be intact and is not read through.
+constexpr std::uint64_t kMaxReleaseBytes = 536870912;
+
+struct Row {
+    InstalledCopy copy;
+    std::string sha256;
+    CopyState state = CopyState::Unverified;
+    int offered = 0; // against the offered release: -1 older, 1 newer
+};
+
+void printLine(std::FILE* stream, const std::string& line)
+{
+    std::fputs(escapeControls(line).c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// The release list, or nothing after saying on standard error why it can't be used.
+std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& source)
+{
+    net::Options options;
+    options.maxBytes = kReleaseListLimit;
+    std::string body;
+    const net::Response response = net::getText(source.url, body, options);
+    if (!response.ok) {
+        // The sentence, then its technical detail on the same line, as the installation says it.
+        std::string line = net::failureMessage("Couldn't read the release list", response);
+        if (const std::string detail = net::failureDetail(response); !detail.empty())
+            line += " (" + detail + ")";
+        printLine(stderr, line);
+        return std::nullopt;
+    }
+    std::string error;
+    auto releases = parseManifest(body, source, static_cast<std::int64_t>(std::time(nullptr)), error);
+    if (!releases)
+        printLine(stderr, "The release list can't be used: " + error + ".");
+    return releases;
+}
+
+std::string commandName(Destination destination)
+{
+    switch (destination) {
+    case Destination::MinecraftLauncher: return "minecraft";
+    case Destination::CurseForge: return "curseforge";
+    case Destination::ModrinthApp: return "modrinth";
+    case Destination::PrismLauncher: return "prism";
+    case Destination::OtherFolder: break;
+    }
+    return "folder";
+}
+
+std::string loaderName(const std::string& loader)
+{
+    return loader == "fabric" ? "Fabric Loader" : loader;
+}
+
+// "Prism Launcher, instance ZARNITH (Minecraft 1.21.11, Fabric Loader 0.17.3)"
+std::string placeText(const InstalledCopy& copy)
+{
+    std::string text = destinationName(copy.destination);
+    if (!copy.instance.empty())
+        text += ", instance " + copy.instance;
+    const PlaceVersions& v = copy.versions;
+    std::vector<std::string> parts;
+    if (!v.minecraft.empty())
+        parts.push_back("Minecraft " + v.minecraft);
+    if (!v.loader.empty() || !v.loaderVersion.empty())
+        parts.push_back(loaderName(v.loader.empty() ? "loader" : v.loader) +
+                        (v.loaderVersion.empty() ? "" : " " + v.loaderVersion));
+    if (!copy.versionId.empty())
+        parts.push_back("installation " + copy.versionId);
+    if (parts.empty() && !copy.instance.empty())
+        parts.push_back("versions unknown");
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? " (" : ", ") + parts[i];
+    if (!parts.empty())
+        text += ")";
+    return text;
+}
+
+std::string rowText(const Row& row, const std::optional<ReleaseFile>& offered)
+{
+    const ModCopy& copy = row.copy.copy;
+    std::string line = placeText(row.copy) + ": " + copy.path + ": ";
+    line += copy.readable() ? copy.version : "unknown version";
+    line += std::string(", ") + copyStateName(row.state);
+    if (!copy.readable())
+        line += " (" + copy.problem + ")";
+    else if (offered && row.offered != 0)
+        line += std::string(row.offered < 0 ? ", older" : ", newer") + " than the offered " + offered->version;
+    return line;
+}
+
+nlohmann::json textOrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
+std::string jsonText(const std::vector<Row>& rows, const std::vector<Skipped>& skipped,
+                     const std::optional<ReleaseFile>& offered)
+{
+    nlohmann::ordered_json root;
+    root["schemaVersion"] = 1;
+    root["offered"] = offered ? nlohmann::ordered_json(offered->version) : nlohmann::ordered_json(nullptr);
+    root["copies"] = nlohmann::ordered_json::array();
+    for (const Row& row : rows) {
+        const InstalledCopy& c = row.copy;
+        nlohmann::ordered_json item;
+        item["destination"] = commandName(c.destination);
+        item["place"] = c.copy.path;
+        item["instance"] = textOrNull(c.instance);
+        item["version"] = textOrNull(c.copy.version);
+        item["state"] = copyStateName(row.state);
+        item["sha256"] = textOrNull(row.sha256);
+        item["comparedWithOffered"] = !offered || !c.copy.readable() ? nlohmann::ordered_json(nullptr)
+                                      : row.offered < 0                ? nlohmann::ordered_json("older")
+                                      : row.offered > 0                ? nlohmann::ordered_json("newer")
+                                                                       : nlohmann::ordered_json("same");
+        item["minecraft"] = textOrNull(c.versions.minecraft);
+        item["loader"] = textOrNull(c.versions.loader);
+        item["loaderVersion"] = textOrNull(c.versions.loaderVersion);
+        item["versionId"] = textOrNull(c.versionId);
+        item["problem"] = textOrNull(c.copy.problem);
+        root["copies"].push_back(std::move(item));
+    }
+    root["skipped"] = nlohmann::ordered_json::array();
+    for (const Skipped& s : skipped)
+        root["skipped"].push_back({{"place", s.path}, {"reason", s.reason}});
+    // File names need not be UTF-8; such bytes become U+FFFD rather than ending the program.
+    return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+int runStatus(const CommandLine& commandLine)
+{
+    std::signal(SIGPIPE, SIG_IGN); // a reader that goes away ends nothing halfway
+    const AppConfig config = makeConfig(commandLine, false);
+    const bool json = commandLine.status == "json";
+
+    // Every launcher of the home, then the named folder unless it is one of them.
+    std::vector<Launcher> places;
+    for (const Launcher& launcher : detectLaunchers(commandLine.home))
+        if (launcher.found)
+            places.push_back(launcher);
+    if (!commandLine.folder.empty()) {
+        const Destination destination =
+            destinationFromName(commandLine.destination.empty() ? "folder" : commandLine.destination)
+                .value_or(Destination::OtherFolder);
+        const Launcher named = inspectFolder(destination, commandLine.folder);
+        bool known = false;
+        for (const Launcher& place : places) {
+            std::error_code ec;
+            known = known || (place.destination == named.destination &&
+                              std::filesystem::equivalent(pathFromUtf8(place.folder), pathFromUtf8(named.folder), ec));
+        }
+        if (!known)
+            places.push_back(named);
+    }
+
+    std::vector<Row> rows;
+    std::vector<Skipped> skipped;
+    for (const Launcher& place : places) {
+        Installed installed = listInstalled(place);
+        for (InstalledCopy& copy : installed.copies)
+            rows.push_back({std::move(copy), {}, CopyState::Unverified, 0});
+        skipped.insert(skipped.end(), installed.skipped.begin(), installed.skipped.end());
+    }
+
+    const std::optional<std::vector<ReleaseFile>> releases = readReleases(config.source);
+    const std::optional<ReleaseFile> offered =
+        releases ? pickLatest(*releases, config.source.profileId) : std::optional<ReleaseFile>();
+    bool changed = false;
+    for (Row& row : rows) {
+        const ModCopy& copy = row.copy.copy;
+        if (copy.readable() && copy.size <= kMaxReleaseBytes)
+            row.sha256 = fileSha256(pathFromUtf8(copy.path)).value_or("");
+        row.state = copyState(copy, row.sha256, releases ? &*releases : nullptr, config.source.profileId);
+        if (offered && copy.readable())
+            row.offered = compareVersions(copy.version, offered->version);
+        changed = changed || row.state == CopyState::Changed;
+    }
+
+    if (json) {
+        std::fputs(jsonText(rows, skipped, offered).c_str(), stdout);
+        std::fflush(stdout);
+    } else {
+        for (const Row& row : rows)
+            printLine(stdout, rowText(row, offered));
+        if (rows.empty())
+            printLine(stdout, "No ZARNITH was found.");
+        for (const Skipped& s : skipped)
+            printLine(stderr, "Skipped " + s.path + ": " + s.reason + ".");
+    }
+    return changed || !releases ? 1 : 0;
+}
+
+} // namespace zarnith

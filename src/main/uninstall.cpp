@@ -1,0 +1,50 @@
+#include "main/uninstall.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "install/launchers.h"
+#include "install/removal.h"
+#include "release/untrusted_text.h"
+
+namespace zarnith {
+
+namespace {
+
+// File names come from outside; none may steer the terminal.
+void printLine(std::FILE* stream, const std::string& line)
+{
+    std::fputs(escapeControls(line).c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int runUninstall(const CommandLine& commandLine)
+{
+    std::signal(SIGPIPE, SIG_IGN); // a reader that goes away must not stop a removal halfway
+    const Destination destination = destinationFromName(commandLine.uninstallFrom).value_or(Destination::OtherFolder);
+    const Launcher launcher = inspectFolder(destination, commandLine.folder);
+    const Removal removal = removeZarnith(launcher, commandLine.instance);
+
+    for (const std::string& line : removal.removed)
+        printLine(stdout, "  removed: " + line);
+    for (const std::string& line : removal.left)
+        printLine(stdout, "  left: " + line);
+    switch (removal.outcome) {
+    case Removal::Outcome::Removed:
+        printLine(stdout, "Removed. Worlds, settings and other mods are as they were.");
+        return 0;
+    case Removal::Outcome::NothingFound:
+        printLine(stdout, "Nothing of ZARNITH was found in " + commandLine.folder + ".");
+        return 0;
+    case Removal::Outcome::Failed:
+        break;
+    }
+    printLine(stderr, removal.error);
+    return 1;
+}
+
+} // namespace zarnith

@@ -1,0 +1,48 @@
+// The files the listing of installed copies reads from launchers (fabric.mod.json, Prism's
+// mmc-pack.json, CurseForge's minecraftinstance.json, launcher_profiles.json): none crashes it,
+// every refusal has a reason, and only plain version text comes out.
+#include "install/copies.h"
+#include "install/installed.h"
+#include "release/untrusted_text.h"
+
+#include "fuzz_check.h"
+
+using namespace zarnith;
+
+namespace {
+
+void requirePlain(const std::string& text)
+{
+    fuzz::require(text.empty() || isSafeName(text), "only plain version text comes out");
+}
+
+void requirePlain(const PlaceVersions& versions)
+{
+    requirePlain(versions.minecraft);
+    requirePlain(versions.loader);
+    requirePlain(versions.loaderVersion);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text = fuzz::asText(data, size);
+    std::string error;
+    if (!formats::modMetadata(text, error))
+        fuzz::require(!error.empty(), "fabric.mod.json: a refusal names its reason");
+    error.clear();
+    if (const auto versions = formats::prismPackVersions(text, error))
+        requirePlain(*versions);
+    else
+        fuzz::require(!error.empty(), "mmc-pack.json: a refusal names its reason");
+    error.clear();
+    if (const auto versions = formats::curseForgeVersions(text, error))
+        requirePlain(*versions);
+    else
+        fuzz::require(!error.empty(), "minecraftinstance.json: a refusal names its reason");
+    error.clear();
+    if (const auto entry = formats::zarnithLauncherEntry(text, error))
+        requirePlain(entry->versionId);
+    return 0;
+}
