@@ -167,8 +167,34 @@ TEST_F(AppTest, CurrentChoiceComesFromTheChosenFolderAndOptions) {
         EXPECT_EQ(choice.found, c.found);
         EXPECT_EQ(choice.createInstallation, c.createInstallation);
         EXPECT_EQ(choice.ownGameFolder, c.wantOwnFolder);
-        EXPECT_EQ(choice.downloadsFolder, home.string() + "/Downloads");
+        EXPECT_EQ(choice.downloadsFolder, "");
     }
+}
+
+// The Downloads folder is looked up once, and only when a package is about to be built: the
+// lookup reads the user's settings, which may be anything.
+TEST_F(AppTest, DownloadsFolderIsLookedUpOnlyForAPackage) {
+    AppConfig config = previewConfig(home.string());
+    int lookups = 0;
+    config.findDownloadsFolder = [&lookups] {
+        ++lookups;
+        return std::string("/srv/dl");
+    };
+    App app(services, Assets{}, std::move(config));
+    app.choose(Destination::PrismLauncher);
+    app.startInstall(1.0);
+    app.showDone();
+    EXPECT_EQ(lookups, 0);
+    EXPECT_EQ(app.choice.downloadsFolder, "");
+
+    for (const Destination package : {Destination::CurseForge, Destination::ModrinthApp}) {
+        app.choose(package);
+        app.startInstall(2.0);
+        EXPECT_EQ(app.choice.downloadsFolder, "/srv/dl");
+        app.showDone();
+        EXPECT_TRUE(app.outcome.packFile.starts_with("/srv/dl/")) << app.outcome.packFile;
+    }
+    EXPECT_EQ(lookups, 1);
 }
 
 TEST_F(AppTest, PreviewRunWalksThePlanToTheSuccessScreen) {
