@@ -36,5 +36,6 @@ trap cleanup EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 stage "creating the Wine prefix" "$wine" wineboot --init
 # ctest starts each program through Wine (the toolchain file's emulator).
-stage "the tests under Wine" ctest --test-dir "$dir" --output-on-failure -j2
+# A program that hangs under Wine fails on its own instead of holding up the whole run.
+stage "the tests under Wine" ctest --test-dir "$dir" --output-on-failure -j2 --timeout 600
 echo "windows_tests: all stages took $((SECONDS - started)) s" >&2
