@@ -106,8 +106,20 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
 
     // Held for the whole removal, so an installation into the same folder waits for it.
     std::optional<FolderLock> lock;
-    if (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock) == FolderLock::Outcome::Busy)
+    std::string lockProblem;
+    switch (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock, lockProblem)) {
+    case FolderLock::Outcome::Busy:
         return failed("Another installation is writing to " + launcher.folder + ". Wait for it to finish, then try again.");
+    case FolderLock::Outcome::Refused:
+        // As for an installation: removing beside a lock we can't take would be unsafe.
+        return failed("Couldn't lock " + utf8FromPath(folder / FolderLock::kFileName) + " (" + lockProblem +
+                      "). Remove it, then try again. Nothing was changed.");
+    case FolderLock::Outcome::Locked:
+    case FolderLock::Outcome::Unwritable: // the removals that follow say why they fail
+    case FolderLock::Outcome::NoLocks:
+    case FolderLock::Outcome::Cancelled:
+        break;
+    }
 
     // One instance or profile of the launchers that keep several.
     fs::path instanceDir;

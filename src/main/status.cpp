@@ -15,10 +15,10 @@
 #include "install/installed.h"
 #include "install/launchers.h"
 #include "main/config.h"
+#include "main/terminal_text.h"
 #include "net/failure_text.h"
 #include "net/http.h"
 #include "release/release_list.h"
-#include "release/untrusted_text.h"
 #include "release/versions.h"
 
 namespace zarnith {

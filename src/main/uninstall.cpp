@@ -6,7 +6,7 @@
 
 #include "install/launchers.h"
 #include "install/removal.h"
-#include "release/untrusted_text.h"
+#include "main/terminal_text.h"
 
 namespace zarnith {
 

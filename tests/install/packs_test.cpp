@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -284,7 +285,10 @@ TEST(BuildPackStep, CancelWhileWaitingForFabricLeavesNothing)
     while (rig.server.hits(rig.server.artifactUrl(rig.served).substr(rig.server.origin().size())) == 0
            && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(fs::exists(temp / "ZARNITH-1.0.3-curseforge.zip.zarnith-tmp"));
+    const std::set<std::string> during = everything(temp.path());
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& name) {
+        return name.starts_with(".ZARNITH-1.0.3-curseforge.zip.") && name.ends_with(".zarnith-tmp");
+    })) << "the package's temporary while the jar waits";
     job.cancel();
     rig.server.releaseStalls(); // the loader's request itself may not poll the cancel
     const RunSnapshot done = test::waitUntilFinished(job);

@@ -342,11 +342,12 @@ TEST(ParseManifest, HostileDocumentsEndInAMessage)
         {deepObjects, kJson},
         {unclosed, kJson},
         {std::string(1 << 20, '\0'), kJson},
-        {R"({"schemaVersion": 1, "downloads": [)" + std::string(1000, '9') + "]}", kJson}, // beyond a double
-        {R"({"schemaVersion": 1, "downloads": [{"sizeBytes": 18446744073709551616, "sequence": 1e400}]})", kJson},
+        // Valid JSON beyond a double's range is kept as written, and is no usable release.
+        {R"({"schemaVersion": 1, "downloads": [)" + std::string(1000, '9') + "]}", std::nullopt},
+        {R"({"schemaVersion": 1, "downloads": [{"sizeBytes": 18446744073709551616, "sequence": 1e400}]})", std::nullopt},
         {R"({"schemaVersion": 1, "downloads": []})" + std::string(1, '\0') + "garbage", kJson},
         {R"({"schemaVersion": 1, "down)" + std::string(1, '\0') + R"(loads": []})", kJson},
-        {R"({"schemaVersion": 1, "downloads": [1e999999]})", kJson},
+        {R"({"schemaVersion": 1, "downloads": [1e999999]})", std::nullopt},
         {"{\"schemaVersion\": 1, \"downloads\": [{\"version\": \"\xc3\"}]}", kJson},
         {"{\"schemaVersion\": 1, \"downloads\": [{\"version\": \"\xed\xa0\x80\"}]}", kJson}, // surrogate
         {R"({"schemaVersion": 1, "downloads": [{"version": "\ud800"}]})", kJson},           // lone surrogate
