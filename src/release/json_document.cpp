@@ -220,10 +220,19 @@ BasicJson parseDocument(std::string_view text)
     const std::vector<NumberToken> numbers = findNumbers(text);
     std::string standIns; // the text with each out-of-range number as kOutOfRangeStandIn
     std::size_t copied = 0;
+    // In valid JSON a number stands between delimiters; one that doesn't makes the text invalid,
+    // and its stand-in could join a neighbour into valid text ("--1e400" would read as "-0").
+    const auto delimiter = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == '[' || c == ']' ||
+               c == '{' || c == '}';
+    };
     for (const NumberToken& number : numbers) {
         if (!number.outOfRange)
             continue;
         const std::size_t at = std::size_t(number.text.data() - text.data());
+        const std::size_t end = at + number.text.size();
+        if ((at > 0 && !delimiter(text[at - 1])) || (end < text.size() && !delimiter(text[end])))
+            return refused;
         standIns.append(text.substr(copied, at - copied)).append(kOutOfRangeStandIn);
         copied = at + number.text.size();
     }

@@ -4,6 +4,7 @@
 
 #include "fuzz_check.h"
 #include "install/packs.h"
+#include "release/json_document.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const Json before = text.empty() ? Json::object() : Json::parse(text, nullptr, false);
-    const Json after = Json::parse(*pack, nullptr, false);
+    // Read as the installer reads it: numbers beyond a double are valid and kept as written.
+    const Json before = text.empty() ? Json::object() : parseOrderedJsonDocument(text);
+    const Json after = parseOrderedJsonDocument(*pack);
     fuzz::require(before.is_object() && after.is_object(), "an object in, an object out");
     fuzz::require(after.value("formatVersion", 0) == 1, "the format version is 1");
     fuzz::require(after.contains("components") && after["components"].is_array(), "the components are a list");

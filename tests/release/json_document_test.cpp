@@ -119,7 +119,7 @@ TEST(JsonDocument, KeepsNumbersTheWriterWouldChange)
     EXPECT_EQ(rawNumberText(list[5]), std::string_view(huge));
     EXPECT_EQ(rawNumberText(mixed["k"]), std::string_view("-0"));
     // A stand-in for a number beyond a double never makes broken text acceptable.
-    for (const char* broken : { "01e400", "[1e400x]", "[1e400 1]", "{\"a\":1e400", "[-1e400.]" })
+    for (const char* broken : { "01e400", "[1e400x]", "[1e400 1]", "{\"a\":1e400", "[-1e400.]", "--1e400", "[1-1e400]", "[--1E+400]" })
         EXPECT_TRUE(parseOrderedJsonDocument(broken).is_discarded()) << broken;
 
     // The numbers the program reads keep their kinds.
