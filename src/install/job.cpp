@@ -14,7 +14,7 @@
 #include "install/prism.h"
 #include "install/streamed_files.h"
 #include "net/http.h"
-#include "net/sha256.h"
+#include "net/sha256_worker.h"
 #include "release/latest_release.h"
 
 namespace zarnith {
@@ -113,12 +113,21 @@ void InstallJob::setFraction(float value, std::string text, std::uint64_t done, 
     bytesTotal = total;
 }
 
+void InstallJob::waitUntilFinished(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex);
+    finishedSignal.wait_for(lock, timeout, [this] { return finished; });
+}
+
 void InstallJob::fail(std::string message)
 {
-    std::lock_guard lock(mutex);
-    failed = true;
-    error = std::move(message);
-    finished = true;
+    {
+        std::lock_guard lock(mutex);
+        failed = true;
+        error = std::move(message);
+        finished = true;
+    }
+    finishedSignal.notify_all();
 }
 
 void InstallJob::run()
@@ -177,9 +186,12 @@ void InstallJob::run()
         steps[i].state = InstallStep::Done;
     }
     dropDownload(); // a copy Prism no longer needs
-    std::lock_guard lock(mutex);
-    status = "Done";
-    finished = true;
+    {
+        std::lock_guard lock(mutex);
+        status = "Done";
+        finished = true;
+    }
+    finishedSignal.notify_all();
 }
 
 bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, std::string& stepError)
@@ -334,7 +346,8 @@ bool InstallJob::download(std::string& stepError)
 
     const std::uint64_t size = release.sizeBytes;
     const std::string sizeText = format::bytes(size);
-    Sha256 hasher;
+    // Hashing beside the transfer keeps the digest off the download's path.
+    Sha256Worker hasher;
     std::string saveError;
     net::Options options;
     options.maxBytes = size; // a server that sends more fails the transfer

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,6 +44,9 @@ public:
     void update(double now) override; // progress comes from the worker
     RunSnapshot snapshot() const override;
     void cancel() override;
+    // Returns once the run has finished or `timeout` has passed, so that a waiting caller
+    // sees the end at once rather than at its next poll.
+    void waitUntilFinished(std::chrono::milliseconds timeout) const;
 
 private:
     void run();
@@ -103,6 +108,7 @@ private:
     bool folderLocked = false;   // this run holds the lock of the folder it writes into
 
     mutable std::mutex mutex;
+    mutable std::condition_variable finishedSignal;
     std::vector<InstallStep> steps;
     float fraction = 0.0f;
     std::string status;

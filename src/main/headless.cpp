@@ -1,9 +1,8 @@
 #include "main/headless.h"
 
-#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,14 +23,6 @@ namespace zarnith {
 namespace {
 
 constexpr const char* kCancelledLine = "Failed: Installation cancelled. Nothing more was changed.";
-
-// Sleeps the whole interval even when a signal interrupts it.
-void sleepMilliseconds(long milliseconds)
-{
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
 
 // Lines go out as they happen, so a log or a pipe shows progress live. Most lines carry text
 // from outside (the release list, servers, file names); none may steer the terminal.
@@ -135,7 +126,7 @@ int runHeadless(const CommandLine& commandLine)
             if (snapshot.finished)
                 break;
             progressLine.update(snapshot);
-            sleepMilliseconds(50);
+            job->waitUntilFinished(std::chrono::milliseconds(50));
         }
     }
 

@@ -10,6 +10,8 @@ namespace zarnith::net::detail {
 
 namespace {
 
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
 // The process-wide libcurl, loaded on first use and kept for the process's lifetime.
 const CurlApi& curl()
 {
@@ -102,6 +104,8 @@ Outcome performWith(const CurlApi& api, const std::string& url, const std::strin
         && api.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, 15L) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds) == CURLE_OK
+        // Larger reads than the default 16 KiB: a fraction of the calls and writes per mebibyte.
+        && api.easySetopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_WRITEFUNCTION, &onWrite) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK
         && api.easySetopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK

@@ -1,5 +1,6 @@
 #include "net/sha256.h"
 #include "net/sha256_compress.h"
+#include "net/sha256_worker.h"
 #include "support/http_server.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,31 @@ TEST(Sha256Engines, AutomaticPicksTheAcceleratedFormWhenAvailable)
     sha256::setEngine(Engine::Portable);
     EXPECT_EQ(sha256::activeCompress(), &sha256::compressPortable);
     sha256::setEngine(Engine::Automatic);
+}
+
+// The worker hashes through a 1 MiB ring: messages that wrap it several times, in pieces that
+// straddle its end or exceed it whole, give the one-thread digest.
+TEST(Sha256Worker, GivesTheDigestOfEveryByteHandedOver)
+{
+    const std::string message = test::HttpReply::patternBytes((3 << 20) + 12345);
+    const std::string whole = Sha256::hex(message);
+    for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(16384), std::size_t(65537), std::size_t(5) << 20}) {
+        SCOPED_TRACE(chunk);
+        Sha256Worker worker;
+        for (std::size_t at = 0; at < message.size(); at += chunk)
+            worker.update(message.data() + at, std::min(chunk, message.size() - at));
+        EXPECT_EQ(worker.finishHex(), whole);
+    }
+    Sha256Worker empty;
+    EXPECT_EQ(empty.finishHex(), Sha256::hex(""));
+}
+
+// A transfer that fails drops its worker mid-message, with the ring full: it must not hang.
+TEST(Sha256Worker, StopsWhenDroppedUnfinished)
+{
+    const std::string message = test::HttpReply::patternBytes(3 << 20);
+    Sha256Worker worker;
+    worker.update(message.data(), message.size());
 }
 
 } // namespace
