@@ -150,12 +150,13 @@ bool Host::init(const HostOptions& options, std::string& error) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
         return false;
     }
-    renderer = SDL_CreateRenderer(window, nullptr);
+    renderer = createRenderer();
     if (!renderer) {
         error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
         return false;
     }
     SDL_SetRenderVSync(renderer, 1);
+    paced = !offscreen && SDL_GetNumberProperty(SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_VSYNC_NUMBER, 0) == 0;
 
     const SDL_Point size = windowSizeFor(true, layoutScale());
     const float density = offscreen ? 1.0f : std::max(1.0f, SDL_GetWindowPixelDensity(window));
@@ -193,6 +194,37 @@ bool Host::init(const HostOptions& options, std::string& error) {
 
     SDL_ShowWindow(window);
     return true;
+}
+
+// The window draws with SDL's software renderer: everything here is flat 2D pixel art that the
+// processor draws in well under a frame, while an OpenGL renderer first loads the graphics driver
+// (with Mesa, a compiler as well), which took more than half of the time to the first frame.
+// It is also the renderer the screenshots are made with, so the window shows what they check.
+// A renderer named in SDL_RENDER_DRIVER is still honoured, and SDL's own choice is the fallback.
+SDL_Renderer* Host::createRenderer() {
+    if (offscreen || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr)
+        return SDL_CreateRenderer(window, nullptr);
+    // Otherwise SDL would again load OpenGL to show the software-drawn window surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Renderer* software = SDL_CreateRenderer(window, SDL_SOFTWARE_RENDERER))
+        return software;
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    return SDL_CreateRenderer(window, nullptr);
+}
+
+// Without vsync nothing holds an animating loop to the display's pace: wait here for the
+// display's next refresh instead of drawing frames nobody sees.
+void Host::paceFrame() {
+    if (!paced)
+        return;
+    const Uint64 now = SDL_GetTicksNS();
+    if (nextFrameAt > now)
+        SDL_DelayPrecise(nextFrameAt - now);
+    float hertz = 0.0f;
+    if (const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window)))
+        hertz = mode->refresh_rate;
+    const Uint64 interval = static_cast<Uint64>(1e9 / (hertz >= 24.0f && hertz <= 500.0f ? hertz : 60.0f));
+    nextFrameAt = std::max(now, nextFrameAt) + interval;
 }
 
 void Host::loadPictures() {
@@ -388,6 +420,7 @@ void Host::unseenFrameWith(const std::function<void(const ImRect& area, float sc
 
 bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>& body,
                      const std::string& screenshotPath) {
+    paceFrame();
     inFrame = true;
     buildFrame(body);
     fillDrawnPictures(*ImGui::GetDrawData());

@@ -138,6 +138,8 @@ private:
     bool addLiveRedraw(std::function<void()> redraw);
     bool init(const HostOptions& options, std::string& error);
     bool loadFonts(std::string& error);
+    SDL_Renderer* createRenderer();
+    void paceFrame();
     void loadPictures();
     void fillDrawnPictures(const ImDrawData& drawData);
     bool checkPixelSize(int width, int height, std::string& error) const;
@@ -148,6 +150,8 @@ private:
     std::unique_ptr<ArtDecoder> artDecoder; // the two pieces of art, decoded while SDL starts
     std::vector<PendingPicture> pendingPictures;
     bool logFirstPresent = false; // ZARNITH_LOG_FIRST_FRAME is set and nothing was presented yet
+    bool paced = false;           // the window has no vsync: paceFrame holds frames to the display's rate
+    Uint64 nextFrameAt = 0;       // SDL ticks (ns) before which the next paced frame waits
     // The window size for layout scale s: the base size on the first call, else the current
     // size rescaled; within the display, and at least the layout's minimum.
     SDL_Point windowSizeFor(bool first, float s) const;

@@ -77,6 +77,8 @@ echo "idle_ticks=$((after - before))"
 echo "ticks_per_second=$(getconf CLK_TCK)"
 echo "idle_seconds=$idle"
 echo "rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")"
+# Graphics driver libraries mapped into the process (OpenGL, EGL, Mesa's drivers).
+echo "gl_libraries=$(grep -c -E '/(libGL|libGLX|libEGL)[^/]*\.so|_dri\.so' "/proc/$pid/maps")"
 
 close_window "$window"
 wait "$pid"

@@ -72,12 +72,38 @@ TEST_F(WindowedRun, OpensTheWindowSleepsWhileIdleAndEndsWhenClosed) {
     // The window read the served release list.
     EXPECT_GE(server.hits("/v1/downloads.json"), 1);
 
+    // The window draws with the software renderer and never loads a graphics driver.
+    EXPECT_EQ(values.at("gl_libraries"), "0");
+
     const double ticks = std::stod(values.at("idle_ticks"));
     const double perSecond = std::stod(values.at("ticks_per_second"));
     const double seconds = std::stod(values.at("idle_seconds"));
     std::cout << "[ figures ] shown after " << values.at("shown_after") << " s; idle CPU "
               << 100.0 * ticks / perSecond / seconds << " % over " << seconds << " s; resident "
               << values.at("rss_kb") << " kB\n";
+}
+
+// A renderer named in SDL's own variable still wins over the installer's choice.
+TEST_F(WindowedRun, TheRendererNamedInTheEnvironmentIsHonoured) {
+    if (!haveXvfb())
+        GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    HttpServer server;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {ServedRelease{}});
+    test::EnvironmentChanges environment = this->environment();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
+    environment.push_back({"SDL_RENDER_DRIVER", "opengl"});
+
+    const std::string script = std::string(ZARNITH_SOURCE_DIR) + "/tests/main/windowed_session.sh";
+    const ProgramResult result =
+        test::runProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", script,
+                                               test::installerPath(), "0", "--manifest-url", listUrl},
+                         environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto values = keyValues(result.out);
+    ASSERT_TRUE(values.count("gl_libraries")) << result.out << result.err;
+    EXPECT_NE(values.at("gl_libraries"), "0");
+    EXPECT_EQ(values.at("exit"), "0") << result.err;
 }
 
 TEST_F(WindowedRun, AHostThatCannotStartEndsWithExitCodeOne) {
