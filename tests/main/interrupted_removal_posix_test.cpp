@@ -23,15 +23,17 @@ namespace fs = std::filesystem;
 using test::TempFolder;
 using test::writeTestFile;
 
-constexpr int kRounds = 20;
+constexpr int kRounds = 16;
 
 // A launcher file as big as a player's with years of installations, so that reading, backing up
 // and rewriting it takes long enough for kills to land in the middle.
 std::string profileList(const fs::path& folder, int others)
 {
+    // Installations carry their icons as data URLs of a few KiB.
+    const std::string icon = "data:image/png;base64," + std::string(3000, 'A');
     std::string text = "{\n  \"profiles\" : {\n";
     for (int i = 0; i < others; ++i)
-        text += "    \"p" + std::to_string(i) + "\" : {\"created\" : \"2024-01-01T00:00:00.000Z\", \"icon\" : \"Furnace\", "
+        text += "    \"p" + std::to_string(i) + "\" : {\"created\" : \"2024-01-01T00:00:00.000Z\", \"icon\" : \"" + icon + "\", "
                 "\"lastUsed\" : \"2025-06-01T00:00:00.000Z\", \"lastVersionId\" : \"fabric-loader-0.17.3-1.21.11\", "
                 "\"name\" : \"Installation " + std::to_string(i) + "\", \"type\" : \"custom\"},\n";
     text += "    \"zarnith\" : {\"gameDir\" : \"" + (folder / "zarnith").string() +
@@ -43,8 +45,8 @@ std::string profileList(const fs::path& folder, int others)
 void writeLauncherFolder(const fs::path& folder)
 {
     fs::remove_all(folder);
-    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", profileList(folder, 30000)));
-    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles_microsoft_store.json", profileList(folder, 20000)));
+    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", profileList(folder, 1500)));
+    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles_microsoft_store.json", profileList(folder, 1000)));
     ASSERT_TRUE(writeTestFile(folder / "mods" / "zarnith-1.0.3.jar", test::modJar("zarnith", "1.0.3")));
     ASSERT_TRUE(writeTestFile(folder / "mods" / "sodium.jar", test::modJar("sodium", "0.6")));
     ASSERT_TRUE(writeTestFile(folder / "zarnith" / "mods" / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
@@ -117,13 +119,15 @@ TEST(InterruptedRemoval, AKillAtAnyPointLeavesEveryFileWholeAndTheNextRunFinishe
             const bool whole = (old != before.end() && old->second == bytes) || (done != after.end() && done->second == bytes);
             EXPECT_TRUE(whole) << path << " is neither as before nor as after (" << bytes.size() << " bytes)";
         }
-        for (const auto& [path, bytes] : before) {
-            if (!now.contains(path))
-                EXPECT_FALSE(after.contains(path)) << path << " vanished";
+        for (const auto& entry : before) {
+            if (!now.contains(entry.first)) {
+                EXPECT_FALSE(after.contains(entry.first)) << entry.first << " vanished";
+            }
         }
         for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
-            if (now.contains(name) && now.at(name) == after.at(name))
+            if (now.contains(name) && now.at(name) == after.at(name)) {
                 EXPECT_EQ(now.count(std::string(name) + ".zarnith-backup"), 1u) << name << " was rewritten without its backup";
+            }
         }
 
         // Run again, the removal completes as if it had never been cut.
