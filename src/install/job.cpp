@@ -155,13 +155,11 @@ void InstallJob::run()
         // Checked before anything is fetched, so a wrong name leaves no trace anywhere.
         std::string problem;
         const fs::path dataFolder = pathFromUtf8(choice.folder);
-        if (!instanceModsFolder(choice.destination, dataFolder, choice.instance, inPlaceMods, problem)) {
+        if (!instanceModsFolder(choice.destination, dataFolder, choice.instance, inPlaceMods, problem) ||
+            !profileFits(problem)) {
             fail(std::move(problem));
             return;
         }
-        const std::string name = instanceDisplayName(choice.destination, dataFolder, choice.instance);
-        std::lock_guard lock(mutex);
-        updatedProfile = name;
     }
 
     std::size_t count = 0;
@@ -253,7 +251,8 @@ bool InstallJob::execute(const InstallStep& step, std::string& stepError)
         if (updatesInPlace(context.choice)) {
             // Once more under the lock: the profile may have been swapped for a link meanwhile.
             if (!instanceModsFolder(context.choice.destination, pathFromUtf8(context.choice.folder), context.choice.instance,
-                                    inPlaceMods, stepError))
+                                    inPlaceMods, stepError) ||
+                !profileFits(stepError))
                 return false;
             return placeJar(utf8FromPath(inPlaceMods), stepError);
         }
@@ -441,6 +440,23 @@ bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
     if (placed)
         placedJar = target;
     return placed;
+}
+
+bool InstallJob::profileFits(std::string& stepError)
+{
+    const InstallChoice& choice = context.choice;
+    const UpdateCandidate profile =
+        recordedInstance(choice.destination, pathFromUtf8(choice.folder), choice.instance, context.release);
+    {
+        std::lock_guard lock(mutex);
+        updatedProfile = profile.name;
+    }
+    if (profile.ready())
+        return true;
+    // A jar for another game or loader would keep the profile from starting.
+    stepError = "ZARNITH can't be updated in place in " + profile.name + ": " + notReadyReason(profile, context.release) +
+                ". Nothing was changed.";
+    return false;
 }
 
 void InstallJob::noteReplaced(const fs::path& directory)

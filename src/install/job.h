@@ -56,6 +56,9 @@ private:
     bool download(std::string& error);
     bool verify(std::string& error);
     bool placeJar(const std::string& folder, std::string& error);
+    // Update in place: reads the profile's versions and name; false, with the reason, when the
+    // release doesn't fit it.
+    bool profileFits(std::string& error);
     // Records which ZARNITH the jar about to go into `directory` replaces (under the mutex).
     void noteReplaced(const std::filesystem::path& directory);
     // Where the download waits for its check: beside the jar's final place when that is known

@@ -154,17 +154,18 @@ bool instanceModsFolder(Destination destination, const fs::path& dataFolder, std
     return true;
 }
 
-std::string instanceDisplayName(Destination destination, const fs::path& dataFolder, std::string_view instance)
+UpdateCandidate recordedInstance(Destination destination, const fs::path& dataFolder, std::string_view instance,
+                                 const ReleaseFile& release)
 {
-    const std::string folderName(instance);
-    std::string name;
+    UpdateCandidate candidate;
+    candidate.instance = std::string(instance);
     if (destination == Destination::ModrinthApp) {
         std::map<std::string, PlaceVersions> profiles;
         std::string error;
         const fs::path database = dataFolder / "app.db";
         if (staysUnder(dataFolder, database) && modrinthProfiles(database, profiles, error)) {
-            if (const auto found = profiles.find(folderName); found != profiles.end())
-                name = found->second.name;
+            if (const auto found = profiles.find(candidate.instance); found != profiles.end())
+                candidate.versions = found->second;
         }
     } else if (destination == Destination::CurseForge) {
         const fs::path file = instancesFolder(destination, dataFolder) / pathFromUtf8(instance) / "minecraftinstance.json";
@@ -174,11 +175,13 @@ std::string instanceDisplayName(Destination destination, const fs::path& dataFol
         constexpr std::uintmax_t kMaxBytes = 16u << 20; // real files run to half a megabyte
         const std::uintmax_t size = fs::file_size(file, ec);
         if (!ec && size <= kMaxBytes && staysUnder(dataFolder, file) && readFile(file, text, error)) {
-            if (const std::optional<PlaceVersions> versions = formats::curseForgeVersions(text, error))
-                name = versions->name;
+            if (std::optional<PlaceVersions> versions = formats::curseForgeVersions(text, error))
+                candidate.versions = std::move(*versions);
         }
     }
-    return name.empty() ? folderName : name;
+    candidate.name = candidate.versions.name.empty() ? candidate.instance : candidate.versions.name;
+    candidate.fit = fitOf(candidate.versions, release);
+    return candidate;
 }
 
 std::string updatedInPlaceText(Destination destination, const std::string& profile)

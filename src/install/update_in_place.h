@@ -55,10 +55,11 @@ std::filesystem::path instancesFolder(Destination destination, const std::filesy
 bool instanceModsFolder(Destination destination, const std::filesystem::path& dataFolder, std::string_view instance,
                         std::filesystem::path& mods, std::string& error);
 
-// The name the launcher shows for the profile (app.db's or minecraftinstance.json's "name"),
-// or the folder name when that can't be read. Reads only.
-std::string instanceDisplayName(Destination destination, const std::filesystem::path& dataFolder,
-                                std::string_view instance);
+// The profile `instance` as its launcher records it (app.db, or minecraftinstance.json): its
+// versions, and its fit for `release`; `name` is the folder name when the launcher's can't be
+// read. Reads only; whether the profile holds ZARNITH is not looked at (`version` stays empty).
+UpdateCandidate recordedInstance(Destination destination, const std::filesystem::path& dataFolder,
+                                 std::string_view instance, const ReleaseFile& release);
 
 // The outcome of an update in place: "ZARNITH is updated in <profile>. Start it from <launcher>
 // as before."

@@ -163,8 +163,14 @@ TEST(UpdateInPlace, CurseForgeCandidatesAndOtherDestinations)
     EXPECT_EQ(found[1].instance, "Pack");
     EXPECT_EQ(found[1].name, "My Pack");
     EXPECT_EQ(found[1].fit, Fit::Ready);
-    EXPECT_EQ(instanceDisplayName(Destination::CurseForge, data, "Pack"), "My Pack");
-    EXPECT_EQ(instanceDisplayName(Destination::CurseForge, data, "Broken"), "Broken");
+    // One profile read alone, as the job reads the one it updates.
+    const UpdateCandidate pack = recordedInstance(Destination::CurseForge, data, "Pack", release);
+    EXPECT_EQ(pack.name, "My Pack");
+    EXPECT_EQ(pack.versions.minecraft, "1.21.11");
+    EXPECT_TRUE(pack.ready());
+    const UpdateCandidate broken = recordedInstance(Destination::CurseForge, data, "Broken", release);
+    EXPECT_EQ(broken.name, "Broken");
+    EXPECT_EQ(broken.fit, Fit::VersionsUnknown);
 
     // A folder holds copies but no profiles to update.
     writeProfile(temp / "plain");
@@ -241,7 +247,6 @@ TEST(UpdateInPlace, OnlyTheJarOfTheProfileChanges)
                                          "INSERT INTO instance_content_sets VALUES (7, '1.21.11', 'fabric', '0.17.3');",
          "Survival SMP"},
         {"curseforge", Destination::CurseForge, "curseforge/minecraft", "Instances", "", "Survival SMP"},
-        {"modrinth without its database", Destination::ModrinthApp, "ModrinthApp", "profiles", "-", "Survival"},
     };
     ServedRelease served;
     served.bytes = test::modJar("zarnith", "1.0.3");
@@ -256,7 +261,7 @@ TEST(UpdateInPlace, OnlyTheJarOfTheProfileChanges)
             ASSERT_TRUE(writeTestFile(profile / "minecraftinstance.json",
                                       "{\"name\":\"Survival SMP\",\"gameVersion\":\"1.21.11\",\"baseModLoader\":"
                                       "{\"name\":\"fabric-0.17.3\",\"type\":4}}"));
-        else if (c.setup != "-")
+        else
             runSql(data / "app.db", c.setup);
         auto before = files(data);
 
@@ -288,20 +293,35 @@ TEST(UpdateInPlace, OnlyTheJarOfTheProfileChanges)
     }
 }
 
-TEST(UpdateInPlace, AMissingOrHostileProfileFailsBeforeAnyDownload)
+TEST(UpdateInPlace, AProfileTheReleaseDoesNotFitOrCannotBeFoundFailsBeforeAnyDownload)
 {
     test::DestinationRig rig;
     TempFolder temp;
     const fs::path data = temp / "ModrinthApp";
     writeProfile(data / "profiles" / "Real");
+    writeProfile(data / "profiles" / "Older");
+    writeProfile(data / "profiles" / "Unrecorded");
+    runSql(data / "app.db", std::string(kProfilesTable) +
+                                "INSERT INTO profiles VALUES ('Real', 'Real', '1.21.11', 'fabric', '0.17.3');"
+                                "INSERT INTO profiles VALUES ('Older', 'Older World', '1.20.1', 'fabric', '0.17.3');");
     ASSERT_TRUE(writeTestFile(temp / "elsewhere" / "mods" / "keep.txt", "x"));
     const auto before = files(temp.path());
-    for (const std::string instance : {"Gone", "../../elsewhere", "Real/../../../elsewhere"}) {
+    const std::string profiles = (data / "profiles").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"Gone", "There is no profile Gone in " + profiles + "."},
+        {"../../elsewhere", "There is no profile ../../elsewhere in " + profiles + "."},
+        {"Real/../../../elsewhere", "There is no profile Real/../../../elsewhere in " + profiles + "."},
+        {"Older", "ZARNITH can't be updated in place in Older World: it is for Minecraft 1.20.1; this release is for "
+                  "1.21.11. Nothing was changed."},
+        {"Unrecorded", "ZARNITH can't be updated in place in Unrecorded: its Minecraft and loader versions are "
+                       "unknown. Nothing was changed."},
+    };
+    for (const auto& [instance, error] : cases) {
         InstallJob::Context context = rig.context(Destination::ModrinthApp, data.string());
         context.choice.instance = instance;
         const RunSnapshot done = test::runJob(std::move(context));
         EXPECT_TRUE(done.failed) << instance;
-        EXPECT_TRUE(done.error.starts_with("There is no profile " + instance + " in ")) << done.error;
+        EXPECT_EQ(done.error, error);
     }
     EXPECT_EQ(files(temp.path()), before);
     EXPECT_EQ(rig.server.hits(rig.server.artifactUrl(rig.served).substr(rig.server.origin().size())), 0);

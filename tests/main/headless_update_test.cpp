@@ -170,10 +170,14 @@ TEST_F(HeadlessUpdate, APackageBuildNamesTheProfilesItCouldHaveUpdated)
     EXPECT_EQ(files(data), before) << "a package build leaves the profiles alone";
 }
 
-TEST_F(HeadlessUpdate, AnInstanceOutsideTheProfilesIsRefused)
+TEST_F(HeadlessUpdate, AnInstanceOutsideTheProfilesOrUnfitIsRefused)
 {
     const fs::path data = temp / "ModrinthApp";
     writeProfile(data / "profiles" / "Real");
+    writeProfile(data / "profiles" / "Old");
+    runSql(data / "app.db", std::string(kProfilesTable) +
+                                "INSERT INTO profiles VALUES ('Real', 'Real', '1.21.11', 'fabric', '0.17.3');"
+                                "INSERT INTO profiles VALUES ('Old', 'Old', '1.21.11', 'fabric', '0.14.0');");
     writeProfile(temp / "victim");
     const auto before = files(temp.path());
     const std::string profiles = (data / "profiles").string();
@@ -187,6 +191,8 @@ TEST_F(HeadlessUpdate, AnInstanceOutsideTheProfilesIsRefused)
         {"..", "Failed: There is no profile .. in " + profiles + ".\n"},
         {(temp / "victim").string(), "Failed: There is no profile " + (temp / "victim").string() + " in " + profiles + ".\n"},
         {"Real\x1b[2J", "Failed: There is no profile Real\\x1b[2J in " + profiles + ".\n"},
+        {"Old", "Failed: ZARNITH can't be updated in place in Old: it has Fabric Loader 0.14.0; this release needs "
+                "0.16.5 or newer. Nothing was changed.\n"},
     };
     for (const Case& c : cases) {
         const auto result = install("modrinth", data, {"--instance", c.instance});
