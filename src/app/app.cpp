@@ -333,7 +333,8 @@ bool App::animating(double time) const {
         return true;
     if (!retiredRuns.empty())
         return true;
-    if (copies.busy || (installed && installed->generation() != copies.generation))
+    // The frame after the worker stops takes in its last result (the loop draws one more).
+    if (installed && installed->busy())
         return true;
     if (copiedAt >= 0.0 && time - copiedAt < kCopiedSeconds)
         return true;

@@ -38,7 +38,6 @@ InstalledCopies::~InstalledCopies() {
 
 void InstalledCopies::changed() {
     ++published.generation;
-    published.busy = working || !tasks.empty();
     wake.notify_all();
 }
 
@@ -99,6 +98,11 @@ InstalledCopies::State InstalledCopies::state() const {
 std::uint64_t InstalledCopies::generation() const {
     std::lock_guard lock(mutex);
     return published.generation;
+}
+
+bool InstalledCopies::busy() const {
+    std::lock_guard lock(mutex);
+    return working || !tasks.empty();
 }
 
 bool InstalledCopies::waitIdle(double seconds) const {

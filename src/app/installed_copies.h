@@ -80,11 +80,12 @@ public:
     struct State {
         std::array<DestinationCopies, kDestinationCount> destinations;
         std::optional<RemovalReport> removal; // the last removal asked for
-        bool busy = false;                    // the worker has something to do
         std::uint64_t generation = 0;         // changes whenever anything above does
     };
     State state() const;
     std::uint64_t generation() const;
+    // The worker has something to do.
+    bool busy() const;
     // Waits until the worker has nothing left to do, at most `seconds`; true when idle.
     bool waitIdle(double seconds) const;
 
