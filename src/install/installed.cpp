@@ -247,6 +247,47 @@ void listModrinth(const fs::path& folder, Installed& installed)
 
 } // namespace
 
+std::string plainDisplayName(std::string_view text)
+{
+    if (text.empty() || text.size() > kMaxNameBytes)
+        return {};
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        std::uint32_t code = lead;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07u;
+        } else if (lead >= 0xE0) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0x80) {
+            return {};
+        }
+        if (lead >= 0xF5 || i + length > text.size())
+            return {};
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u)
+                return {};
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and what lies beyond Unicode are not UTF-8.
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return {};
+        // C0, DEL and C1 controls could steer a terminal; line and paragraph separators break lines.
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029)
+            return {};
+        i += length;
+    }
+    return std::string(text);
+}
+
 Installed listInstalled(const Launcher& launcher)
 {
     Installed installed;
@@ -338,6 +379,7 @@ std::optional<PlaceVersions> curseForgeVersions(std::string_view text, std::stri
     if (!root.is_object())
         return std::nullopt;
     PlaceVersions versions;
+    versions.name = plainDisplayName(stringMember(root, "name"));
     versions.minecraft = stringMember(root, "gameVersion");
     const auto loader = root.find("baseModLoader");
     if (loader != root.end() && loader->is_object()) {

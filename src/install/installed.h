@@ -22,6 +22,7 @@ struct PlaceVersions {
     std::string minecraft;
     std::string loader;        // "fabric", "forge", ...
     std::string loaderVersion;
+    std::string name;          // what the launcher shows for it (Modrinth App, CurseForge); any UTF-8
 };
 
 struct InstalledCopy {
@@ -60,13 +61,18 @@ const char* copyStateName(CopyState state);
 CopyState copyState(const ModCopy& copy, const std::string& sha256, const std::vector<ReleaseFile>* releases,
                     std::string_view profileId);
 
+// `text` when it is 1 to kMaxNameBytes bytes of UTF-8 without control characters (a name a
+// launcher shows, which may hold spaces and any script); otherwise empty.
+std::string plainDisplayName(std::string_view text);
+
 namespace formats {
 
 // The game and Fabric Loader versions of a Prism instance's mmc-pack.json.
 std::optional<PlaceVersions> prismPackVersions(std::string_view text, std::string& error);
 
 // The game and loader of a CurseForge minecraftinstance.json: "gameVersion" (or the loader's
-// "minecraftVersion") and "baseModLoader"."name" ("fabric-<loader>" or "fabric-<loader>-<game>").
+// "minecraftVersion") and "baseModLoader"."name" ("fabric-<loader>" or "fabric-<loader>-<game>"),
+// and the instance's own "name".
 std::optional<PlaceVersions> curseForgeVersions(std::string_view text, std::string& error);
 
 // The "zarnith" installation of a launcher_profiles.json: its version id and game folder (either

@@ -13,9 +13,11 @@
 #include "net/failure_text.h"
 #include "install/prism.h"
 #include "install/streamed_files.h"
+#include "install/update_in_place.h"
 #include "net/http.h"
 #include "net/sha256.h"
 #include "release/latest_release.h"
+#include "release/versions.h"
 
 namespace zarnith {
 
@@ -50,11 +52,18 @@ bool writesFiles(InstallStep::Kind kind)
     return kind != InstallStep::ReadManifest && kind != InstallStep::Verify;
 }
 
-// The folder whose contents the destination's steps change.
+// The Modrinth App and CurseForge get a package to import, unless a profile is updated in place.
+bool buildsPackage(const InstallChoice& choice)
+{
+    return (choice.destination == Destination::CurseForge || choice.destination == Destination::ModrinthApp) &&
+           !updatesInPlace(choice);
+}
+
+// The folder whose contents the destination's steps change. A profile updated in place is locked
+// through its launcher's data folder, as a removal from it is, so the two take turns.
 std::string lockedFolder(const InstallChoice& choice)
 {
-    const bool package = choice.destination == Destination::CurseForge || choice.destination == Destination::ModrinthApp;
-    return package ? choice.downloadsFolder : choice.folder;
+    return buildsPackage(choice) ? choice.downloadsFolder : choice.folder;
 }
 
 std::string verifyDetail(const std::string& sha256)
@@ -96,6 +105,9 @@ RunSnapshot InstallJob::snapshot() const
     snapshot.bytesTotal = bytesTotal;
     snapshot.progress = (finished && !failed) ? 1.0f : weightedProgress(steps, fraction);
     snapshot.version = std::string(format::versionCore(context.release.version));
+    snapshot.replacedVersion = replacedVersion;
+    snapshot.repaired = repaired;
+    snapshot.updatedProfile = updatedProfile;
     return snapshot;
 }
 
@@ -138,6 +150,18 @@ void InstallJob::run()
                  "launcher once, close it, and install again. Nothing was changed.");
             return;
         }
+    }
+    if (updatesInPlace(choice)) {
+        // Checked before anything is fetched, so a wrong name leaves no trace anywhere.
+        std::string problem;
+        const fs::path dataFolder = pathFromUtf8(choice.folder);
+        if (!instanceModsFolder(choice.destination, dataFolder, choice.instance, inPlaceMods, problem)) {
+            fail(std::move(problem));
+            return;
+        }
+        const std::string name = instanceDisplayName(choice.destination, dataFolder, choice.instance);
+        std::lock_guard lock(mutex);
+        updatedProfile = name;
     }
 
     std::size_t count = 0;
@@ -226,6 +250,8 @@ bool InstallJob::execute(const InstallStep& step, std::string& stepError)
     case InstallStep::FabricVersion:
         return fabricVersion(stepError);
     case InstallStep::PlaceJar:
+        if (updatesInPlace(context.choice))
+            return placeJar(utf8FromPath(inPlaceMods), stepError);
         return placeJar(context.choice.destination == Destination::PrismLauncher ? prismModsFolder
                                                                                  : modsFolder(context.choice),
                         stepError);
@@ -293,6 +319,8 @@ fs::path InstallJob::downloadTarget() const
         return prismInstancesFolder(pathFromUtf8(choice.folder)) / name;
     case Destination::CurseForge:
     case Destination::ModrinthApp:
+        if (updatesInPlace(choice))
+            return inPlaceMods / name;
         break;
     }
     return pathFromUtf8(choice.downloadsFolder) / name; // beside the package it goes into
@@ -305,8 +333,7 @@ bool InstallJob::download(std::string& stepError)
     jarSize = 0;
     jarSha256.clear();
     const ReleaseFile& release = context.release;
-    const bool package =
-        context.choice.destination == Destination::CurseForge || context.choice.destination == Destination::ModrinthApp;
+    const bool package = buildsPackage(context.choice);
     if (package && context.choice.downloadsFolder.empty()) {
         // The package could go nowhere: say so before fetching anything.
         stepError = kNoDownloadsFolder;
@@ -372,8 +399,7 @@ bool InstallJob::download(std::string& stepError)
 bool InstallJob::verify(std::string& stepError)
 {
     const ReleaseFile& release = context.release;
-    const bool package =
-        context.choice.destination == Destination::CurseForge || context.choice.destination == Destination::ModrinthApp;
+    const bool package = buildsPackage(context.choice);
     // A package that could not be started is no reason to distrust the jar; buildPack says why.
     if ((jar || package) && jarSize == release.sizeBytes && jarSha256 == release.sha256)
         return true;
@@ -412,12 +438,45 @@ bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
     return placed;
 }
 
+void InstallJob::noteReplaced(const fs::path& directory)
+{
+    // The copies placing replaces: the one of the jar's own name and those the name rule removes.
+    std::vector<ModCopy> copies;
+    std::vector<Skipped> skipped;
+    findCopies(directory, directory, copies, skipped);
+    const std::string own = lowerAscii(context.release.fileName);
+    std::string newest;
+    bool sameDiffers = false;
+    bool sameFound = false;
+    for (const ModCopy& copy : copies) {
+        const std::string name = lowerAscii(utf8FromPath(pathFromUtf8(copy.path).filename()));
+        if (!copy.readable() || (name != own && !hasCopyName(name)))
+            continue;
+        if (copy.version == context.release.version) {
+            sameFound = true;
+            const std::optional<std::string> digest = fileSha256(pathFromUtf8(copy.path));
+            sameDiffers = sameDiffers || !digest || *digest != context.release.sha256 || copy.size != context.release.sizeBytes;
+        } else if (newest.empty() || compareVersions(copy.version, newest) > 0) {
+            newest = copy.version;
+        }
+    }
+    // Reinstalling the same release says so, whatever older copies lay beside it.
+    const std::string version = sameFound ? context.release.version : newest;
+    std::lock_guard lock(mutex);
+    replacedVersion = std::string(format::versionCore(version));
+    repaired = sameFound && sameDiffers;
+}
+
 bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
 {
     const fs::path directory = pathFromUtf8(folder);
     const std::string& fileName = context.release.fileName;
     const fs::path target = directory / pathFromUtf8(fileName);
-    if (!staysInside(directory, target, stepError) || !writeJar(target, stepError))
+    if (!staysInside(directory, target, stepError))
+        return false;
+    if (jar) // a new Prism instance came with its jar, which replaced nothing
+        noteReplaced(directory);
+    if (!writeJar(target, stepError))
         return false;
 
     // Only now that the new jar is in place do older copies go. Listed first, removed after,

@@ -56,6 +56,8 @@ private:
     bool download(std::string& error);
     bool verify(std::string& error);
     bool placeJar(const std::string& folder, std::string& error);
+    // Records which ZARNITH the jar about to go into `directory` replaces (under the mutex).
+    void noteReplaced(const std::filesystem::path& directory);
     // Where the download waits for its check: beside the jar's final place when that is known
     // before the download, otherwise beside what the jar goes into.
     std::filesystem::path downloadTarget() const;
@@ -100,6 +102,7 @@ private:
     std::future<void> loaderSettled;
     std::string fabricProfileId; // id of Fabric's launcher version profile
     std::string prismModsFolder; // UTF-8: the Prism instance's real mods folder
+    std::filesystem::path inPlaceMods; // the mods folder of the profile updated in place
     bool folderLocked = false;   // this run holds the lock of the folder it writes into
 
     mutable std::mutex mutex;
@@ -114,6 +117,9 @@ private:
     std::string packFile; // UTF-8
     bool opened = false;
     std::string notice;
+    std::string replacedVersion;
+    bool repaired = false;
+    std::string updatedProfile;
 
     std::thread worker; // last: starts after every field above is ready
 };

@@ -117,10 +117,10 @@ bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersi
     // Older apps keep one row per profile; since mid-2026 instances and their content sets.
     const char* query = nullptr;
     if (hasTable(db.get(), "instances") && hasTable(db.get(), "instance_content_sets"))
-        query = "SELECT i.path, s.game_version, s.loader, s.loader_version FROM instances i "
+        query = "SELECT i.path, s.game_version, s.loader, s.loader_version, i.name FROM instances i "
                 "JOIN instance_content_sets s ON s.instance_id = i.id ORDER BY s.rowid";
     else if (hasTable(db.get(), "profiles"))
-        query = "SELECT path, game_version, mod_loader, mod_loader_version FROM profiles ORDER BY rowid";
+        query = "SELECT path, game_version, mod_loader, mod_loader_version, name FROM profiles ORDER BY rowid";
     if (!query) {
         if (sqlite3_errcode(db.get()) != SQLITE_OK && sqlite3_errcode(db.get()) != SQLITE_ROW &&
             sqlite3_errcode(db.get()) != SQLITE_DONE) {
@@ -147,8 +147,10 @@ bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersi
         // The folder's name under profiles/, also when the app stored a longer path.
         const std::string name = utf8FromPath(pathFromUtf8(reinterpret_cast<const char*>(pathText)).filename());
         // The first content set of an instance counts.
+        const unsigned char* shown = sqlite3_column_text(rawStatement, 4);
         found.try_emplace(name, PlaceVersions{columnText(rawStatement, 1), columnText(rawStatement, 2),
-                                              columnText(rawStatement, 3)});
+                                              columnText(rawStatement, 3),
+                                              plainDisplayName(shown ? reinterpret_cast<const char*>(shown) : "")});
     }
     if (step != SQLITE_ROW && step != SQLITE_DONE) {
         error = failure(db.get());

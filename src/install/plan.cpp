@@ -38,6 +38,13 @@ std::vector<InstallStep> planInstall(const ReleaseFile& release, const InstallCh
     steps.push_back(std::move(download));
     steps.push_back(step(InstallStep::Verify, "Check the file", "SHA-256 " + release.sha256.substr(0, 16) + "\u2026", 0.7));
 
+    if (updatesInPlace(choice)) {
+        const char* kind = choice.destination == Destination::ModrinthApp ? "profile" : "instance";
+        steps.push_back(step(InstallStep::PlaceJar, "Add ZARNITH to the " + std::string(kind) + " " + choice.instance,
+                             modsFolder(choice), 0.6));
+        return steps;
+    }
+
     switch (choice.destination) {
     case Destination::MinecraftLauncher:
         steps.push_back(step(InstallStep::FabricVersion, "Set up " + format::loaderName(release.loader) + " Loader",
@@ -65,8 +72,18 @@ std::vector<InstallStep> planInstall(const ReleaseFile& release, const InstallCh
     return steps;
 }
 
+bool updatesInPlace(const InstallChoice& choice)
+{
+    return !choice.instance.empty() &&
+           (choice.destination == Destination::ModrinthApp || choice.destination == Destination::CurseForge);
+}
+
 std::string modsFolder(const InstallChoice& choice)
 {
+    // Shown only: the job checks that the name stays one folder inside the profiles before writing.
+    if (updatesInPlace(choice))
+        return joinPath(choice.folder, {choice.destination == Destination::ModrinthApp ? "profiles" : "Instances",
+                                        choice.instance, "mods"});
     switch (choice.destination) {
     case Destination::MinecraftLauncher:
         if (choice.createInstallation && choice.ownGameFolder)

@@ -17,6 +17,10 @@ struct InstallChoice {
     bool createInstallation = true; // Minecraft Launcher: add a ZARNITH installation
     bool ownGameFolder = true;      // Minecraft Launcher: that installation gets its own game folder
     std::string downloadsFolder; // UTF-8; where profile packages go; may be empty
+    // Modrinth App and CurseForge: the UTF-8 folder name of an existing profile (under profiles/)
+    // or instance (under Instances/) whose mods folder gets the jar instead of a package being
+    // built; empty builds the package.
+    std::string instance;
 };
 
 // One planned step with its live state.
@@ -50,6 +54,9 @@ struct InstallStep {
 
 // The steps that install `release` for `choice`, all Pending. Never empty.
 std::vector<InstallStep> planInstall(const ReleaseFile& release, const InstallChoice& choice);
+
+// True when the choice updates an existing Modrinth App profile or CurseForge instance.
+bool updatesInPlace(const InstallChoice& choice);
 
 // The folder the jar goes into for this choice (UTF-8).
 std::string modsFolder(const InstallChoice& choice);

@@ -22,6 +22,13 @@ struct RunSnapshot {
     std::string notice;    // one line worth telling while the run goes on (it has no lock), or empty
     std::uint64_t bytesDone = 0;  // of the download, while it runs (for the terminal's progress line)
     std::uint64_t bytesTotal = 0;
+    // What the run replaced, once it has placed the jar. replacedVersion is the version core of
+    // the ZARNITH copy that was there (the newest, when several were); empty when none was, or when
+    // it couldn't be read. repaired: that copy was the same version with other contents (a
+    // "changed" copy), so the run repaired it rather than updating it.
+    std::string replacedVersion;
+    bool repaired = false;
+    std::string updatedProfile; // update in place: the profile's display name; otherwise empty
 };
 
 // An installation in progress, real or previewed. Owned and driven by one thread.
