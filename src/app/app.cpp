@@ -212,12 +212,20 @@ InstallChoice App::currentChoice() const {
     result.found = launcher.found;
     result.createInstallation = createInstallation;
     result.ownGameFolder = createInstallation && ownGameFolder;
+    if (updateProfile) {
+        for (const UpdateCandidate& candidate : updateCandidatesOf(destination))
+            if (candidate.ready()) {
+                result.instance = candidate.instance;
+                break;
+            }
+    }
     return result; // the Downloads folder only once a package is built: see packageChoice
 }
 
 InstallChoice App::packageChoice() {
     InstallChoice result = currentChoice();
-    if (result.destination != Destination::CurseForge && result.destination != Destination::ModrinthApp)
+    if (updatesInPlace(result) ||
+        (result.destination != Destination::CurseForge && result.destination != Destination::ModrinthApp))
         return result;
     if (!downloadsFolder)
         downloadsFolder = config.findDownloadsFolder ? config.findDownloadsFolder() : std::string();

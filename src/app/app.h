@@ -17,6 +17,7 @@
 #include "install/launchers.h"
 #include "install/plan.h"
 #include "install/run.h"
+#include "install/update_in_place.h"
 #include "release/release_check.h"
 #include "release/release_list.h"
 #include "ui/text.h"
@@ -73,6 +74,9 @@ public:
     std::optional<InstallChoice> updateChoice(std::size_t row) const;
     // Takes in what the listing worker has found since the last frame.
     void pollInstalled();
+    // The Modrinth App profiles or CurseForge instances of a destination that hold ZARNITH, for
+    // the release on offer; none for other destinations or without a release.
+    std::vector<UpdateCandidate> updateCandidatesOf(Destination destination) const;
     // What the window knows of the release list, for comparing copies with it.
     ReleaseKnowledge releaseKnowledge() const;
 
@@ -131,6 +135,9 @@ public:
     std::array<Launcher, kDestinationCount> folders;   // in use; the folder dialog replaces entries
     bool createInstallation = true;
     bool ownGameFolder = true; // effective only together with createInstallation
+    // Modrinth App and CurseForge: update the first profile that can be updated rather than
+    // build a package; effective only when there is one.
+    bool updateProfile = true;
     Destination chosen = Destination::MinecraftLauncher;
     bool hasChoice = false;
     Destination pickingFor = Destination::MinecraftLauncher;

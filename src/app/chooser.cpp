@@ -171,7 +171,17 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
 
     float y = tileTop + tileSide + ui.px(8);
     const ui::TextStyle body{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
-    const std::string description = release ? describe(destination, *release) : std::string();
+    // Modrinth App and CurseForge: a profile that already holds ZARNITH is updated where it is.
+    const std::vector<UpdateCandidate> candidates = updateCandidatesOf(destination);
+    const UpdateCandidate* ready = nullptr;
+    for (const UpdateCandidate& candidate : candidates)
+        if (ready == nullptr && candidate.ready())
+            ready = &candidate;
+    std::string description = release ? describe(destination, *release) : std::string();
+    if (release && ready != nullptr && updateProfile)
+        description = "Updates ZARNITH in " + ready->name + ", the " +
+                      (destination == Destination::ModrinthApp ? "profile" : "instance") +
+                      " that already has it. Worlds, settings and other mods stay.";
     y += ui::drawWrapped(list, body, ImVec2(innerX, y), inner, ui.px(21), description);
 
     y += ui.px(14);
@@ -204,6 +214,22 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         const float stateX = innerX + 12.0f * k + ui.px(8);
         const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
         y += ui::drawWrapped(list, stateStyle, ImVec2(stateX, y), innerX + inner - stateX, line, state);
+    }
+
+    if (ready != nullptr) {
+        y += ui.px(14);
+        y += ui::checkRow(ui, "##update-profile", ImVec2(innerX, y), inner, "Update " + ready->name, "",
+                          updateProfile);
+    } else if (release && !candidates.empty()) {
+        y += ui.px(8);
+        const ui::TextStyle why{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+        const std::string text = candidates.front().name + " can't be updated: " +
+                                 notReadyReason(candidates.front(), *release) + ". Installing builds a new " +
+                                 (destination == Destination::ModrinthApp ? "profile." : "instance.");
+        for (const std::string& line : fitMessage(why, text, inner, 3)) {
+            ui::drawText(list, why, ImVec2(innerX, y), ui.px(21), line);
+            y += ui.px(21);
+        }
     }
 
     if (destination == Destination::MinecraftLauncher) {

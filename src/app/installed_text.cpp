@@ -79,8 +79,9 @@ std::string copyStateText(const CopyRow& row, const ReleaseKnowledge& releases) 
 }
 
 bool installReplaces(const InstallChoice& choice, const CopyRow& row) {
-    // A package is imported as a new profile: nothing on disk is replaced.
-    if (isPackDestination(choice.destination))
+    // A package is imported as a new profile: nothing on disk is replaced. An update in place
+    // replaces the copies of its one profile.
+    if (isPackDestination(choice.destination) && (!updatesInPlace(choice) || row.copy.instance != choice.instance))
         return false;
     const fs::path file = pathFromUtf8(row.copy.copy.path);
     // The installation removes only jars of its own name; a copy renamed otherwise stays.

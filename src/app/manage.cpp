@@ -75,6 +75,15 @@ void App::pollInstalled() {
         copies = installed->state();
 }
 
+std::vector<UpdateCandidate> App::updateCandidatesOf(Destination destination) const {
+    if (!release || (destination != Destination::ModrinthApp && destination != Destination::CurseForge))
+        return {};
+    Installed listed;
+    for (const CopyRow& row : copies.destinations[static_cast<std::size_t>(destination)].copies)
+        listed.copies.push_back(row.copy);
+    return updateCandidates(listed, *release);
+}
+
 ReleaseKnowledge App::releaseKnowledge() const {
     ReleaseKnowledge knowledge;
     knowledge.offered = release ? &*release : nullptr;
@@ -106,6 +115,12 @@ std::optional<InstallChoice> App::updateChoice(std::size_t row) const {
         return std::nullopt;
     const CopyRow& copy = rows[row];
     InstallChoice result = currentChoice();
+    result.instance.clear();
+    if (destination == Destination::ModrinthApp || destination == Destination::CurseForge) {
+        for (const UpdateCandidate& candidate : updateCandidatesOf(destination))
+            if (candidate.instance == copy.copy.instance && candidate.ready())
+                result.instance = candidate.instance;
+    }
     if (destination == Destination::MinecraftLauncher) {
         // The installation options that put the jar where this copy is.
         const fs::path parent = pathFromUtf8(copy.copy.copy.path).parent_path().lexically_normal();
