@@ -38,13 +38,23 @@ struct ReportLine {
     ImU32 color = ui::kBone;
 };
 
+// A report line names paths inside the launcher's folder from there: the title already says
+// which folder, and the narrow window keeps the part that differs.
+std::string insideFolder(const std::string& line, const std::string& folder) {
+    std::string prefix = folder;
+    while (prefix.size() > 1 && prefix.back() == '/')
+        prefix.pop_back();
+    prefix += '/';
+    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+}
+
 std::vector<ReportLine> reportLines(const RemovalReport& report, const std::string& folder) {
     std::vector<ReportLine> lines;
     const Removal& removal = report.removal;
     for (const std::string& line : removal.removed)
-        lines.push_back({"Removed " + line, ui::kBone});
+        lines.push_back({"Removed " + insideFolder(line, folder), ui::kBone});
     for (const std::string& line : removal.left)
-        lines.push_back({"Left " + line, ui::kCopperLight});
+        lines.push_back({"Left " + insideFolder(line, folder), ui::kCopperLight});
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
         lines.push_back({"Worlds, settings and other mods are as they were.", ui::kMoss});
