@@ -250,8 +250,13 @@ bool InstallJob::execute(const InstallStep& step, std::string& stepError)
     case InstallStep::FabricVersion:
         return fabricVersion(stepError);
     case InstallStep::PlaceJar:
-        if (updatesInPlace(context.choice))
+        if (updatesInPlace(context.choice)) {
+            // Once more under the lock: the profile may have been swapped for a link meanwhile.
+            if (!instanceModsFolder(context.choice.destination, pathFromUtf8(context.choice.folder), context.choice.instance,
+                                    inPlaceMods, stepError))
+                return false;
             return placeJar(utf8FromPath(inPlaceMods), stepError);
+        }
         return placeJar(context.choice.destination == Destination::PrismLauncher ? prismModsFolder
                                                                                  : modsFolder(context.choice),
                         stepError);

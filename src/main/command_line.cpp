@@ -18,7 +18,7 @@ constexpr const char* kStatusError = "--status expects text or json";
 constexpr const char* kUninstallError =
     "--uninstall-from needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
 constexpr const char* kInstanceNeeded = "--uninstall-from prism, modrinth and curseforge need --instance";
-constexpr const char* kInstanceAlone = "--instance needs --uninstall-from";
+constexpr const char* kInstanceAlone = "--instance needs --uninstall-from, or --install-to modrinth or curseforge";
 constexpr const char* kExclusiveError = "--status, --uninstall-from, --install-to and --screenshot exclude each other";
 
 // The whole text must be one decimal integer that fits an int; a "-" is read as a sign.
@@ -137,7 +137,8 @@ Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the
 Options:
   --install-to NAME    install without a window into the destination NAME, then exit
   --folder PATH        the folder --install-to installs into and --uninstall-from removes from
-                       (required with them); with --status, one more folder to look in
+                       (required with them); with --install-to and --instance, the launcher's
+                       data folder; with --status, one more folder to look in
   --no-profile         with --install-to: add no entry to the launcher
   --status FORMAT      list every ZARNITH in the launchers found (and in --folder, read as
                        --destination), as text or json, then exit; 1 when a copy differs
@@ -145,7 +146,8 @@ Options:
   --uninstall-from NAME
                        remove ZARNITH from --folder read as the destination NAME, then exit
   --instance INSTANCE  with --uninstall-from prism, modrinth or curseforge: the instance's or
-                       profile's folder name
+                       profile's folder name; with --install-to modrinth or curseforge: update
+                       ZARNITH in that profile or instance instead of making a package
   --manifest-url URL   read the release list from URL instead of the official one
   --home PATH          look for the launchers in PATH instead of the user's home folder
   --destination NAME   destination to pre-select in the window
@@ -241,7 +243,8 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         if (*from != Destination::MinecraftLauncher && *from != Destination::OtherFolder && c.instance.empty())
             return kInstanceNeeded;
     }
-    if (!c.instance.empty() && c.uninstallFrom.empty())
+    const bool updates = c.installTo == "modrinth" || c.installTo == "curseforge";
+    if (!c.instance.empty() && c.uninstallFrom.empty() && !updates)
         return kInstanceAlone;
     return {};
 }

@@ -10,6 +10,7 @@
 
 #include "install/job.h"
 #include "install/launchers.h"
+#include "install/update_in_place.h"
 #include "main/config.h"
 #include "main/interruption.h"
 #include "main/progress_line.h"
@@ -49,6 +50,29 @@ std::string failureLine(std::string_view sentence, std::string_view detail)
     if (!detail.empty())
         line += " (" + std::string(detail) + ")";
     return line;
+}
+
+// The profiles a package build passes by: worth a line each, as the player may have meant one.
+void reportCandidates(const CommandLine& commandLine, Destination destination, const ReleaseFile& release)
+{
+    if (destination != Destination::ModrinthApp && destination != Destination::CurseForge)
+        return;
+    const Launcher launcher = detectLaunchers(commandLine.home)[static_cast<int>(destination)];
+    if (!launcher.found)
+        return;
+    const char* kind = destination == Destination::ModrinthApp ? "profiles" : "instances";
+    std::string ready;
+    for (const UpdateCandidate& candidate : updateCandidates(launcher, release)) {
+        if (!candidate.ready()) {
+            printLine(stdout, "  note: ZARNITH is already in " + candidate.instance +
+                                  ", which can't be updated in place: " + notReadyReason(candidate, release) + ".");
+            continue;
+        }
+        ready += (ready.empty() ? "" : ", ") + candidate.instance;
+    }
+    if (!ready.empty())
+        printLine(stdout, "  note: ZARNITH is already in these " + std::string(kind) + ": " + ready +
+                              ". Add --instance NAME to update one in place.");
 }
 
 } // namespace
@@ -100,6 +124,8 @@ int runHeadless(const CommandLine& commandLine)
     context.choice.found = launcher.found;
     context.choice.createInstallation = !commandLine.noProfile;
     context.choice.ownGameFolder = !commandLine.noProfile;
+    // With an instance, --folder is the launcher's data folder that holds it.
+    context.choice.instance = commandLine.instance;
     // Profile packages go next to everything else this run writes.
     context.choice.downloadsFolder = commandLine.folder;
     context.source = config.source;
@@ -108,6 +134,8 @@ int runHeadless(const CommandLine& commandLine)
 
     printLine(stdout, "Installing ZARNITH " + context.release.version + " (" + context.release.fileName + ") into " +
                           commandLine.folder);
+    if (commandLine.instance.empty())
+        reportCandidates(commandLine, launcher.destination, context.release);
 
     RunSnapshot snapshot;
     {
@@ -149,6 +177,11 @@ int runHeadless(const CommandLine& commandLine)
         if (!snapshot.packFile.empty())
             printLine(stdout, "Profile package: " + snapshot.packFile);
         printLine(stdout, "Installed.");
+        if (!snapshot.updatedProfile.empty())
+            printLine(stdout, updatedInPlaceText(launcher.destination, snapshot.updatedProfile));
+        if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version);
+            !replaced.empty())
+            printLine(stdout, replaced);
     }
     if (interrupted())
         endByInterruption();

@@ -35,5 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(press.key != ImGuiKey_None, "every key press names a key");
     fuzz::require(c.installTo.empty() || (destinationFromName(c.installTo) && !c.folder.empty()),
                   "a headless install has a destination and a folder");
+    fuzz::require(c.instance.empty() || !c.uninstallFrom.empty() || c.installTo == "modrinth" || c.installTo == "curseforge",
+                  "an instance belongs to a removal or to an update of a launcher with profiles");
     return 0;
 }

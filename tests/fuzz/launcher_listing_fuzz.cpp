@@ -1,6 +1,6 @@
 // The files the listing of installed copies reads from launchers (fabric.mod.json, Prism's
 // mmc-pack.json, CurseForge's minecraftinstance.json, launcher_profiles.json): none crashes it,
-// every refusal has a reason, and only plain version text comes out.
+// every refusal has a reason, only plain version text comes out, and names only as shown text.
 #include "install/copies.h"
 #include "install/installed.h"
 #include "release/untrusted_text.h"
@@ -21,6 +21,7 @@ void requirePlain(const PlaceVersions& versions)
     requirePlain(versions.minecraft);
     requirePlain(versions.loader);
     requirePlain(versions.loaderVersion);
+    fuzz::require(plainDisplayName(versions.name) == versions.name, "a launcher's name comes out only as shown text");
 }
 
 } // namespace
@@ -28,6 +29,10 @@ void requirePlain(const PlaceVersions& versions)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text = fuzz::asText(data, size);
+    const std::string shown = plainDisplayName(text);
+    fuzz::require(shown.empty() || shown == text, "a display name is kept whole or not at all");
+    for (const char c : shown)
+        fuzz::require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a display name holds no control character");
     std::string error;
     if (!formats::modMetadata(text, error))
         fuzz::require(!error.empty(), "fabric.mod.json: a refusal names its reason");

@@ -65,7 +65,7 @@ TEST(Uninstall, CommandLineErrorsExitTwo)
     }
     const auto alone = test::runInstaller({"--instance", "A"}, {{"DISPLAY", std::nullopt}}, 60);
     EXPECT_EQ(alone.exitCode, 2);
-    EXPECT_EQ(alone.err, "--instance needs --uninstall-from\n");
+    EXPECT_EQ(alone.err, "--instance needs --uninstall-from, or --install-to modrinth or curseforge\n");
 }
 
 } // namespace
