@@ -36,6 +36,7 @@ bool hasInstances(Destination destination) {
 struct ReportLine {
     std::string text;
     ImU32 color = ui::kBone;
+    bool sentence = false; // wrapped onto two lines rather than shortened: a failure's words
 };
 
 // A report line names paths inside the launcher's folder from there: the title already says
@@ -63,7 +64,7 @@ std::vector<ReportLine> reportLines(const RemovalReport& report, const std::stri
         lines.push_back({"Nothing of ZARNITH was found in " + folder + ".", ui::kMist});
         break;
     case Removal::Outcome::Failed:
-        lines.insert(lines.begin(), {removal.error, ui::kCopperLight});
+        lines.insert(lines.begin(), {removal.error, ui::kCopperLight, true});
         break;
     }
     if (lines.size() > kReportLines) {
@@ -209,8 +210,13 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
         report = reportLines(*removal, launcher.folder);
     for (const ReportLine& line : report) {
         const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, line.color};
-        ui::drawText(list, style, ImVec2(columnX, y), reportLine, ui::ellipsizeMiddle(style, line.text, column));
-        y += reportLine;
+        const std::vector<std::string> parts = line.sentence ? fitMessage(style, line.text, column, 2)
+                                                             : std::vector<std::string>{
+                                                                   ui::ellipsizeMiddle(style, line.text, column)};
+        for (const std::string& part : parts) {
+            ui::drawText(list, style, ImVec2(columnX, y), reportLine, part);
+            y += reportLine;
+        }
     }
     if (!report.empty())
         y += ui.px(12);

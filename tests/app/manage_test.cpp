@@ -60,7 +60,8 @@ protected:
     }
 
     void start(int width = 1000, int height = 640, float scale = 1.0f, bool preview = true,
-               std::function<Installed(const Launcher&)> list = {}) {
+               std::function<Installed(const Launcher&)> list = {},
+               std::function<Removal(const Launcher&, const std::string&)> remove = {}) {
         std::string error;
         host = Host::create(HostOptions{width, height, true, scale}, error);
         ASSERT_NE(host, nullptr) << error;
@@ -74,6 +75,7 @@ protected:
         config.source.trustedHost = kDownloadHost;
         config.findDownloadsFolder = [folder = (home / "Downloads").string()] { return folder; };
         config.listInstalled = std::move(list);
+        config.removeInstalled = std::move(remove);
         app = std::make_unique<App>(services, host->assets(), std::move(config));
     }
 
@@ -329,6 +331,39 @@ TEST_F(ManageTest, RemovalThroughTheViewAtTheSmallestWindow) {
 
     press(ImGuiKey_Escape);
     EXPECT_STREQ(app->viewName(), "choose");
+}
+
+// A refused removal shows its sentence whole, even at the smallest window, and changes nothing.
+TEST_F(ManageTest, RefusedRemovalSaysWhy) {
+    const fs::path jar = home / ".minecraft/mods/zarnith-1.0.2.jar";
+    ASSERT_TRUE(test::writeTestFile(jar, test::modJar("zarnith", "1.0.2")));
+    const std::string refusal = "The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
+                                "installations when it closes, which would remove ZARNITH's.";
+    std::atomic<int> asked{0};
+    auto refuse = [&](const Launcher&, const std::string&) {
+        ++asked;
+        Removal removal;
+        removal.error = refusal;
+        return removal;
+    };
+    start(860, 580, 1.0f, false, {}, refuse);
+    app->choose(Destination::MinecraftLauncher);
+    app->showManage();
+    for (int i = 0; i < 500 && app->copies.destinations[0].copies.empty(); ++i) {
+        text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    app->askAction(ManageAction::Remove, 0);
+    EXPECT_NE(text().find("Remove every ZARNITH here and the ZARNITH installation?"), std::string::npos);
+    app->confirmAction();
+    std::string shown;
+    for (int i = 0; i < 500 && shown.find("which would remove ZARNITH's.") == std::string::npos; ++i) {
+        shown = text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(shown.find(refusal), std::string::npos) << shown; // wrapped, not shortened
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(fs::exists(jar));
 }
 
 // A CurseForge instance that holds an older ZARNITH for the release's game and loader is
