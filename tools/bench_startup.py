@@ -31,6 +31,8 @@ import tempfile
 import time
 
 SCREENS = ["install", "notes", "options", "choose", "installing", "done", "failed"]
+# Screens the "before" build may not have: saved by the new build and checked with pngcheck only.
+NEW_SCREENS = ["manage"]
 TIMED_SCREENS = ["install", "done"]
 SCALES = ["1", "2"]
 TITLE = b"ZARNITH Installer"
@@ -269,6 +271,14 @@ def main():
                 sizes = (os.path.getsize(files["before"]), os.path.getsize(files["after"]))
                 print(f"  {screen:<10} scale {scale}: pixels {'identical' if identical else 'DIFFER'},"
                       f" file {sizes[0]} -> {sizes[1]} bytes")
+        for screen in NEW_SCREENS:
+            for scale in SCALES:
+                path = os.path.join(work, f"after-{screen}-{scale}.png")
+                timed_run([builds[-1][1], "--screenshot", path, "--screen", screen, "--scale", scale], env)
+                check = subprocess.run(["pngcheck", "-q", path], capture_output=True)
+                if check.returncode != 0:
+                    failures.append(f"pngcheck {screen}@{scale}: {check.stdout.decode()}")
+                print(f"  {screen:<10} scale {scale}: new screen, pngcheck {'passed' if check.returncode == 0 else 'FAILED'}")
         total = len(SCREENS) * len(SCALES)
         print(f"Pixels identical on {same} of {total} screen and scale pairs; pngcheck passed {checked} of {total}.")
         if failures:

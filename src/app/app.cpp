@@ -33,10 +33,17 @@ App::App(HostServices& services, Assets assets, AppConfig config)
     choice.ownGameFolder = true;
     choice.downloadsFolder.clear();
 
-    if (this->config.preview)
+    installed = std::make_unique<InstalledCopies>(this->config.listInstalled, this->config.removeInstalled);
+    for (const Launcher& launcher : folders)
+        if (launcher.found)
+            installed->list(launcher);
+
+    if (this->config.preview) {
         release = sampleRelease();
-    else
+        releases = std::make_shared<const std::vector<ReleaseFile>>(1, *release);
+    } else {
         retryReleaseCheck();
+    }
 }
 
 App::~App() {
@@ -44,6 +51,7 @@ App::~App() {
     retiredRuns.clear();
     run.reset();
     releaseCheck.reset();
+    installed.reset();
 }
 
 void App::frame(const ImRect& area, float scale, double time) {
@@ -70,6 +78,7 @@ void App::frame(const ImRect& area, float scale, double time) {
 
     pollReleaseCheck();
     pollRun();
+    pollInstalled();
 
     drawHeader(ui, header);
     switch (view) {
@@ -98,6 +107,9 @@ void App::frame(const ImRect& area, float scale, double time) {
     case View::Failed:
         drawOutcome(ui, body, false);
         break;
+    case View::Manage:
+        drawManage(ui, body);
+        break;
     }
     drawPickError(ui, body);
     drawFooter(ui, footer);
@@ -123,6 +135,8 @@ const char* App::viewName() const {
         return "done";
     case View::Failed:
         return "failed";
+    case View::Manage:
+        return "manage";
     }
     return "install";
 }
@@ -140,6 +154,7 @@ void App::showChooser() {
 void App::choose(Destination destination) {
     chosen = destination;
     hasChoice = true;
+    installed->check(destination);
 }
 
 void App::pickFolderFor(Destination destination) {
@@ -150,8 +165,10 @@ void App::pickFolderFor(Destination destination) {
 
 void App::onFolderPicked(const std::string& path) {
     // An answer nobody asked for (no dialog open) must not change a folder.
-    if (!path.empty() && picking)
+    if (!path.empty() && picking) {
         folders[static_cast<size_t>(pickingFor)] = inspectFolder(pickingFor, path);
+        installed->list(folders[static_cast<size_t>(pickingFor)]);
+    }
     picking = false;
 }
 
@@ -174,6 +191,8 @@ void App::pollReleaseCheck() {
     ReleaseCheck::Result result = releaseCheck->result();
     if (result.state == ReleaseCheck::State::Ready && result.release)
         release = std::move(result.release);
+    if (result.releases)
+        releases = std::move(result.releases);
     else if (result.state == ReleaseCheck::State::Failed && !release)
         releaseError = result.error;
 
@@ -193,12 +212,20 @@ InstallChoice App::currentChoice() const {
     result.found = launcher.found;
     result.createInstallation = createInstallation;
     result.ownGameFolder = createInstallation && ownGameFolder;
+    if (updateProfile) {
+        for (const UpdateCandidate& candidate : updateCandidatesOf(destination))
+            if (candidate.ready()) {
+                result.instance = candidate.instance;
+                break;
+            }
+    }
     return result; // the Downloads folder only once a package is built: see packageChoice
 }
 
 InstallChoice App::packageChoice() {
     InstallChoice result = currentChoice();
-    if (result.destination != Destination::CurseForge && result.destination != Destination::ModrinthApp)
+    if (updatesInPlace(result) ||
+        (result.destination != Destination::CurseForge && result.destination != Destination::ModrinthApp))
         return result;
     if (!downloadsFolder)
         downloadsFolder = config.findDownloadsFolder ? config.findDownloadsFolder() : std::string();
@@ -209,7 +236,13 @@ InstallChoice App::packageChoice() {
 void App::startInstall(double time) {
     if (!release)
         return;
-    choice = packageChoice();
+    startInstallWith(packageChoice(), time);
+}
+
+void App::startInstallWith(InstallChoice runChoice, double time) {
+    if (!release)
+        return;
+    choice = std::move(runChoice);
 
     std::unique_ptr<InstallRun> fresh;
     if (config.preview) {
@@ -262,6 +295,9 @@ void App::pollRun() {
     const bool failed = snapshot.failed;
     outcome = std::move(snapshot);
     run.reset();
+    // What the run replaced is gone from the folder: its copies are listed afresh.
+    if (!config.preview)
+        installed->list(folders[static_cast<size_t>(choice.destination)]);
     view = failed ? View::Failed : View::Done;
 }
 
@@ -304,6 +340,9 @@ bool App::animating(double time) const {
     if (view == View::Installing)
         return true;
     if (!retiredRuns.empty())
+        return true;
+    // The frame after the worker stops takes in its last result (the loop draws one more).
+    if (installed && installed->busy())
         return true;
     if (copiedAt >= 0.0 && time - copiedAt < kCopiedSeconds)
         return true;

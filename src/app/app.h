@@ -10,11 +10,14 @@
 #include <imgui_internal.h>
 
 #include "app/app_config.h"
+#include "app/installed_copies.h"
+#include "app/installed_text.h"
 #include "host/host.h"
 #include "host/texture.h"
 #include "install/launchers.h"
 #include "install/plan.h"
 #include "install/run.h"
+#include "install/update_in_place.h"
 #include "release/release_check.h"
 #include "release/release_list.h"
 #include "ui/text.h"
@@ -25,7 +28,10 @@ namespace zarnith {
 enum class Tab : int { Install = 0, Notes = 1, Options = 2 };
 
 // The screen showing in the body.
-enum class View : int { Tabs = 0, Chooser = 1, Installing = 2, Done = 3, Failed = 4 };
+enum class View : int { Tabs = 0, Chooser = 1, Installing = 2, Done = 3, Failed = 4, Manage = 5 };
+
+// What the Manage view asks to confirm.
+enum class ManageAction : int { None = 0, Update = 1, Remove = 2 };
 
 // The legal notice of the footer; App::frame sizes the footer from it.
 inline constexpr const char* kDisclaimer =
@@ -37,16 +43,16 @@ inline constexpr const char* kDisclaimer =
 class App {
 public:
     App(HostServices& services, Assets assets, AppConfig config);
-    // Destroys the retired runs, then the current run, then the release check; each joins its
-    // own worker.
+    // Destroys the retired runs, then the current run, the release check and the listing of
+    // installed copies; each joins its own worker.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     // One frame: polls the workers, lays out header, body and footer, draws the current screen.
     void frame(const ImRect& area, float scale, double time);
-    // The showing screen's name: "install", "notes", "options", "choose", "installing", "done"
-    // or "failed" (the names --screen and --expect use).
+    // The showing screen's name: "install", "notes", "options", "choose", "installing", "done",
+    // "failed" or "manage" (the names --screen and --expect use).
     const char* viewName() const;
 
     void showTab(Tab newTab);
@@ -56,6 +62,23 @@ public:
     void pickFolderFor(Destination destination);
     void onFolderPicked(const std::string& path);
     void onFolderPickFailed(const std::string& message);
+
+    // The ZARNITH copies of the chosen destination (the Minecraft Launcher when none is chosen),
+    // each with Update and Remove.
+    void showManage();
+    // Asks to confirm an action on row `row` of the Manage view; confirmAction then does it.
+    void askAction(ManageAction action, std::size_t row);
+    void confirmAction();
+    // The choice that installs over the copy in `row` of the chosen destination, or nothing when
+    // an installation can't replace it.
+    std::optional<InstallChoice> updateChoice(std::size_t row) const;
+    // Takes in what the listing worker has found since the last frame.
+    void pollInstalled();
+    // The Modrinth App profiles or CurseForge instances of a destination that hold ZARNITH, for
+    // the release on offer; none for other destinations or without a release.
+    std::vector<UpdateCandidate> updateCandidatesOf(Destination destination) const;
+    // What the window knows of the release list, for comparing copies with it.
+    ReleaseKnowledge releaseKnowledge() const;
 
     void retryReleaseCheck();
     void pollReleaseCheck();
@@ -67,6 +90,8 @@ public:
     InstallChoice packageChoice();
     // Starts a run (a preview in preview mode) for the current choice; nothing without a release.
     void startInstall(double time);
+    // Starts a run for a given choice (preview mode: a preview), as startInstall does.
+    void startInstallWith(InstallChoice runChoice, double time);
     // Forces the progress screen as it looks `elapsed` seconds after the start.
     void showInstalling(double time, double elapsed);
     void pollRun();
@@ -90,12 +115,19 @@ public:
     void drawInstalling(const ui::Ui& ui, const ImRect& rect);
     void drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success);
     void drawPickError(const ui::Ui& ui, const ImRect& rect);
+    void drawManage(const ui::Ui& ui, const ImRect& rect);
+    // The Manage view's strip above its buttons: a confirmation, a removal's report or nothing.
+    void drawManageMessage(const ui::Ui& ui, const ImRect& rect);
+    // The details panel's line about the ZARNITH already in the chosen destination, from `y`;
+    // returns the height used (0 when there is none).
+    float drawStateLine(const ui::Ui& ui, float x, float y, float width);
 
     HostServices& services;
     Assets assets;
     AppConfig config;
     std::optional<ReleaseFile> release;         // the release that will be installed
     std::unique_ptr<ReleaseCheck> releaseCheck; // the background fetch of the release lists
+    std::shared_ptr<const std::vector<ReleaseFile>> releases; // the whole list, once read
     std::string releaseError;  // the check's failure, kept only while no release is known
     std::string updateVersion; // a newer installer, when one is announced
     std::string updateUrl;     // where that installer is offered
@@ -103,6 +135,9 @@ public:
     std::array<Launcher, kDestinationCount> folders;   // in use; the folder dialog replaces entries
     bool createInstallation = true;
     bool ownGameFolder = true; // effective only together with createInstallation
+    // Modrinth App and CurseForge: update the first profile that can be updated rather than
+    // build a package; effective only when there is one.
+    bool updateProfile = true;
     Destination chosen = Destination::MinecraftLauncher;
     bool hasChoice = false;
     Destination pickingFor = Destination::MinecraftLauncher;
@@ -119,6 +154,12 @@ public:
     double now = 0.0;       // the current frame's time in seconds
     std::string pickError;  // the last folder-dialog failure
     double pickErrorAt = 0.0;
+    std::unique_ptr<InstalledCopies> installed; // the listing worker
+    InstalledCopies::State copies;              // its last published state
+    ManageAction confirming = ManageAction::None;
+    std::size_t confirmRow = 0;  // the row `confirming` is about
+    float manageScroll = 0.0f;   // rows the Manage list is scrolled by
+    std::string manageNote;      // preview only: what a confirmed removal would have done
 };
 
 } // namespace zarnith

@@ -3,6 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "install/installed.h"
+#include "install/launchers.h"
+#include "install/removal.h"
 #include "release/release_list.h"
 
 namespace zarnith {
@@ -18,6 +21,10 @@ struct AppConfig {
     // a profile package is built: the lookup reads the user's settings, which may be anything.
     std::function<std::string()> findDownloadsFolder;
     std::string iconUrl;         // data URL of the icon, for the launcher profile
+    // How the window finds and removes ZARNITH in a launcher's folder; empty means listInstalled
+    // and removeZarnith. Called on the window's listing worker, never on the main thread.
+    std::function<Installed(const Launcher&)> listInstalled;
+    std::function<Removal(const Launcher&, const std::string&)> removeInstalled;
 };
 
 } // namespace zarnith

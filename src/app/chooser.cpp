@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace zarnith {
 
@@ -170,30 +171,66 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
 
     float y = tileTop + tileSide + ui.px(8);
     const ui::TextStyle body{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
-    const std::string description = release ? describe(destination, *release) : std::string();
+    // Modrinth App and CurseForge: a profile that already holds ZARNITH is updated where it is.
+    const std::vector<UpdateCandidate> candidates = updateCandidatesOf(destination);
+    const UpdateCandidate* ready = nullptr;
+    for (const UpdateCandidate& candidate : candidates)
+        if (ready == nullptr && candidate.ready())
+            ready = &candidate;
+    std::string description = release ? describe(destination, *release) : std::string();
+    if (release && ready != nullptr && updateProfile)
+        description = "Updates ZARNITH in " + ready->name + ", the " +
+                      (destination == Destination::ModrinthApp ? "profile" : "instance") +
+                      " that already has it. Worlds, settings and other mods stay.";
     y += ui::drawWrapped(list, body, ImVec2(innerX, y), inner, ui.px(21), description);
 
     y += ui.px(14);
     const ui::TextStyle label{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
     ui::drawText(list, label, ImVec2(innerX, y), ui.px(18), "FOLDER");
     const float linkX = std::round(innerX + ui::textWidth(label, "FOLDER") + ui.px(16));
-    if (ui::textLink(ui, "##choose-folder", ImVec2(linkX, y), ui.px(18), launcher.folder.empty() ? "Choose" : "Change")
-            .clicked)
+    const char* folderLink = launcher.folder.empty() ? "Choose" : "Change";
+    if (ui::textLink(ui, "##choose-folder", ImVec2(linkX, y), ui.px(18), folderLink).clicked)
         pickFolderFor(destination);
+    // Only where ZARNITH is already: elsewhere the panel stays as it always was.
+    bool manage = false;
+    if (!copies.destinations[static_cast<size_t>(destination)].copies.empty())
+        manage = ui::textLink(ui, "##manage", ImVec2(linkX + ui::textLinkWidth(ui, folderLink) + ui.px(16), y), ui.px(18),
+                              "Manage")
+                     .clicked;
 
     y += ui.px(22);
-    const ImU32 color = launcher.found ? ui::kMoss : ui::kCopperLight;
-    const char* state = launcher.found ? "Found on this computer"
-                        : destination == Destination::OtherFolder
-                            ? "Choose the mods folder of the game that should run ZARNITH."
-                            : "Not found here. Open it once, or choose its folder.";
-    const float k = iconPixel(ui, 12);
-    const float line = ui.px(21);
-    ui::drawIcon(list, launcher.found ? ui::Icon::Check : ui::Icon::Signpost,
-                 ImVec2(innerX, std::round(y + line / 2.0f - 6.0f * k)), k, color, color);
-    const float stateX = innerX + 12.0f * k + ui.px(8);
-    const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
-    y += ui::drawWrapped(list, stateStyle, ImVec2(stateX, y), innerX + inner - stateX, line, state);
+    if (const float used = drawStateLine(ui, innerX, y, inner); used > 0.0f) {
+        y += used;
+    } else {
+        const ImU32 color = launcher.found ? ui::kMoss : ui::kCopperLight;
+        const char* state = launcher.found ? "Found on this computer"
+                            : destination == Destination::OtherFolder
+                                ? "Choose the mods folder of the game that should run ZARNITH."
+                                : "Not found here. Open it once, or choose its folder.";
+        const float k = iconPixel(ui, 12);
+        const float line = ui.px(21);
+        ui::drawIcon(list, launcher.found ? ui::Icon::Check : ui::Icon::Signpost,
+                     ImVec2(innerX, std::round(y + line / 2.0f - 6.0f * k)), k, color, color);
+        const float stateX = innerX + 12.0f * k + ui.px(8);
+        const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
+        y += ui::drawWrapped(list, stateStyle, ImVec2(stateX, y), innerX + inner - stateX, line, state);
+    }
+
+    if (ready != nullptr) {
+        y += ui.px(14);
+        y += ui::checkRow(ui, "##update-profile", ImVec2(innerX, y), inner, "Update " + ready->name, "",
+                          updateProfile);
+    } else if (release && !candidates.empty()) {
+        y += ui.px(8);
+        const ui::TextStyle why{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+        const std::string text = candidates.front().name + " can't be updated: " +
+                                 notReadyReason(candidates.front(), *release) + ". Installing builds a new " +
+                                 (destination == Destination::ModrinthApp ? "profile." : "instance.");
+        for (const std::string& line : fitMessage(why, text, inner, 3)) {
+            ui::drawText(list, why, ImVec2(innerX, y), ui.px(21), line);
+            y += ui.px(21);
+        }
+    }
 
     if (destination == Destination::MinecraftLauncher) {
         y += ui.px(14);
@@ -206,6 +243,46 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         }
     }
     list->PopClipRect();
+    if (manage)
+        showManage();
+}
+
+float App::drawStateLine(const ui::Ui& ui, float x, float y, float width) {
+    const Destination destination = hasChoice ? chosen : Destination::MinecraftLauncher;
+    const StateLine state =
+        stateLine(copies.destinations[static_cast<size_t>(destination)], currentChoice(), releaseKnowledge());
+    ImU32 color = ui::kBone;
+    ui::Icon icon = ui::Icon::ArrowRight;
+    switch (state.tone) {
+    case StateLine::Tone::None:
+        return 0.0f;
+    case StateLine::Tone::Checking:
+        color = ui::kMist;
+        icon = ui::Icon::Hourglass;
+        break;
+    case StateLine::Tone::Good:
+        color = ui::kMoss;
+        icon = ui::Icon::Check;
+        break;
+    case StateLine::Tone::Replace:
+        break;
+    case StateLine::Tone::Warning:
+        color = ui::kCopperLight;
+        icon = ui::Icon::Signpost;
+        break;
+    }
+    const float k = iconPixel(ui, 12);
+    const float line = ui.px(21);
+    ui::drawIcon(ui.drawList, icon, ImVec2(x, std::round(y + line / 2.0f - 6.0f * k)), k, color, color);
+    const float textX = x + 12.0f * k + ui.px(8);
+    const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, color};
+    const std::vector<std::string> lines = fitMessage(style, state.text, std::max(0.0f, x + width - textX), 2);
+    float used = 0.0f;
+    for (const std::string& text : lines) {
+        ui::drawText(ui.drawList, style, ImVec2(textX, y + used), line, text);
+        used += line;
+    }
+    return used;
 }
 
 } // namespace zarnith

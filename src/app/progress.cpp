@@ -2,6 +2,7 @@
 #include "app/draw_helpers.h"
 #include "format/format.h"
 #include "host/fonts.h"
+#include "install/update_in_place.h"
 #include "net/urls.h"
 #include "host/palette.h"
 #include "net/failure_text.h"
@@ -190,7 +191,7 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     drawArtTag(ui, rect);
 
     const Destination destination = choice.destination;
-    const bool pack = isPackDestination(destination);
+    const bool pack = isPackDestination(destination) && outcome.updatedProfile.empty();
     const std::string place = placeName(destination);
     const std::string packName = fileNameOf(outcome.packFile);
 
@@ -208,6 +209,8 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
         text.body = release ? "Nothing was downloaded or changed. After a real installation: " +
                                   howToPlay(choice, *release)
                             : std::string("Nothing was downloaded or changed.");
+    } else if (!outcome.updatedProfile.empty()) {
+        text = {"ZARNITH IS READY.", updatedInPlaceText(destination, outcome.updatedProfile)};
     } else if (destination == Destination::CurseForge) {
         text = {"ALMOST THERE.",
                 "In CurseForge, open Minecraft, then My Modpacks, and choose Import, then Import Profile .zip: pick " +
@@ -230,6 +233,12 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     }
     if (success && !config.preview && !release)
         text.body.clear();
+    // What the run found and replaced comes first: "Updated from 1.0.2."
+    if (success) {
+        const std::string replaced = replacedText(outcome.replacedVersion, outcome.repaired, outcome.version);
+        if (!replaced.empty())
+            text.body = text.body.empty() ? replaced : replaced + " " + text.body;
+    }
 
     std::string eyebrow = "Version " + outcome.version;
     if (success)

@@ -99,7 +99,7 @@ bool parseKeys(std::string_view text, std::vector<KeyPress>& keys) {
 } // namespace
 
 bool isScreenName(std::string_view name) {
-    static constexpr std::string_view kScreens[] = {"install", "notes", "options", "choose", "installing", "done", "failed"};
+    static constexpr std::string_view kScreens[] = {"install", "notes", "options", "choose", "installing", "done", "failed", "manage"};
     for (std::string_view screen : kScreens)
         if (screen == name)
             return true;
@@ -153,7 +153,7 @@ Options:
   --destination NAME   destination to pre-select in the window
   --screenshot PATH    draw one screen offscreen, write it to PATH as PNG, then exit
   --screen NAME        screen to show first: install, notes, options, choose,
-                       installing, done, failed
+                       installing, done, failed, manage
   --expect NAME        with --screenshot: the screen that must be showing at the end
   --keys LIST          with --screenshot: key presses to replay first, e.g. tab,shift+tab,enter
                        (tab, left, right, up, down, space, enter, escape; shift+ holds Shift)

@@ -39,6 +39,8 @@ void forceFirstScreen(App& app, const CommandLine& commandLine, double t0) {
         app.showDone();
     if (screen == "failed")
         app.showFailed();
+    if (screen == "manage")
+        app.showManage();
 }
 
 // Draws only while something changes: a few frames after each batch of input, every frame

@@ -24,6 +24,7 @@ LatestRelease fetchLatestRelease(const ManifestSource& source, std::function<boo
         return result;
     }
     result.release = pickLatest(*releases, source.profileId);
+    result.releases = *releases;
     result.outcome = result.release ? LatestRelease::Outcome::Found : LatestRelease::Outcome::NoneForProfile;
     return result;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/http.h"
 #include "release/release_list.h"
@@ -26,6 +27,7 @@ struct LatestRelease {
     net::Response response;             // the download; not ok means NotRead
     std::string error;                  // the parser's message when Unusable
     std::optional<ReleaseFile> release; // when Found
+    std::vector<ReleaseFile> releases;  // the whole list when it could be parsed (Found or NoneForProfile)
 };
 
 // Downloads the list at source.url (at most kReleaseListLimit bytes; `cancelled`, which may

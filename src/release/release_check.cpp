@@ -34,7 +34,7 @@ ReleaseCheck::~ReleaseCheck()
 ReleaseCheck::Result ReleaseCheck::result() const
 {
     std::lock_guard lock(mutex);
-    return {state, release, error, updateVersion, updateUrl};
+    return {state, release, releases, error, updateVersion, updateUrl};
 }
 
 void ReleaseCheck::run()
@@ -60,11 +60,15 @@ void ReleaseCheck::run()
             break;
         }
         std::optional<ReleaseFile> picked = std::move(latest.release);
+        std::shared_ptr<const std::vector<ReleaseFile>> list;
+        if (latest.outcome == LatestRelease::Outcome::Found || latest.outcome == LatestRelease::Outcome::NoneForProfile)
+            list = std::make_shared<const std::vector<ReleaseFile>>(std::move(latest.releases));
 
         {
             std::lock_guard lock(mutex);
             state = outcome;
             release = std::move(picked);
+            releases = std::move(list);
             error = outcome == State::Ready ? std::string() : std::move(message);
             updateVersion.clear();
             updateUrl.clear();

@@ -4,11 +4,13 @@
 #include "release/release_list.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace zarnith {
 
@@ -22,6 +24,9 @@ public:
     struct Result {
         State state = State::Checking;
         std::optional<ReleaseFile> release;
+        // The whole list once read, shared rather than copied on every poll; null before that
+        // and when it could not be read. What installed copies are compared with.
+        std::shared_ptr<const std::vector<ReleaseFile>> releases;
         std::string error;
         std::string updateVersion;
         std::string updateUrl;
@@ -45,6 +50,7 @@ private:
     mutable std::mutex mutex;
     State state = State::Checking;
     std::optional<ReleaseFile> release;
+    std::shared_ptr<const std::vector<ReleaseFile>> releases;
     std::string error;
     std::string updateVersion;
     std::string updateUrl;

@@ -118,6 +118,7 @@ TEST_F(AppTest, ViewNamesFollowNavigation) {
         {[](App& a) { a.cancelInstall(); }, "install"},
         {[](App& a) { a.showDone(); }, "done"},
         {[](App& a) { a.showFailed(); }, "failed"},
+        {[](App& a) { a.showManage(); }, "manage"},
     };
     for (const auto& step : cases) {
         step.act(app);

@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "release/deployment.h"
 #include "support/temp_folder.h"
+#include "support/test_jar.h"
 #include "ui/text.h"
 
 #include <SDL3/SDL.h>
@@ -186,6 +187,18 @@ std::vector<Screen> everyScreen(double clock) {
                                        app.showFailed();
                                    }});
         }
+        if (destination == Destination::PrismLauncher) {
+            // The home's Prism Launcher holds ZARNITH (see below): its list, and a question.
+            screens.push_back({"manage/prism", [=](App& app) {
+                                   app.choose(destination);
+                                   app.showManage();
+                               }});
+            screens.push_back({"manage/prism (confirm)", [=](App& app) {
+                                   app.choose(destination);
+                                   app.showManage();
+                                   app.askAction(ManageAction::Remove, 0);
+                               }});
+        }
         if (destination == Destination::ModrinthApp)
             screens.push_back({"done/modrinth (real, opened)", [=](App& app) {
                                    app.config.preview = false;
@@ -219,6 +232,12 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
                                   std::to_string(int(setting.scale)) + "x";
         SCOPED_TRACE(where);
         test::TempFolder home;
+        // Prism Launcher with an older ZARNITH where the installation would replace it, and a jar
+        // only named like it elsewhere: the state line, Update, and a warning in the list.
+        const fs::path instances = home.path() / ".local/share/PrismLauncher/instances";
+        ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
+                                        test::modJar("zarnith", "1.0.2")));
+        ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
         QuietServices services;
         std::string error;
         std::unique_ptr<Host> host =

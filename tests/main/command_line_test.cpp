@@ -170,7 +170,7 @@ TEST(CommandLine, HeadlessOptions) {
 }
 
 TEST(CommandLine, NamesAreCaseSensitive) {
-    for (const char* name : {"install", "notes", "options", "choose", "installing", "done", "failed"})
+    for (const char* name : {"install", "notes", "options", "choose", "installing", "done", "failed", "manage"})
         EXPECT_TRUE(isScreenName(name)) << name;
     for (const char* name : {"Install", "", "chooser", "done "})
         EXPECT_FALSE(isScreenName(name)) << name;

@@ -205,7 +205,8 @@ TEST_F(ScreensE2e, KeysMoveThroughTheScreens) {
 TEST_F(ScreensE2e, NarrowAndWideWindows) {
     fs::create_directories(home / ".minecraft");
     for (const char* size : {"860x580", "1600x900"}) {
-        for (const char* screen : {"install", "notes", "options", "choose", "installing", "done", "failed"}) {
+        for (const char* screen :
+             {"install", "notes", "options", "choose", "installing", "done", "failed", "manage"}) {
             SCOPED_TRACE(std::string(size) + " " + screen);
             Png png;
             ASSERT_EQ(shoot({"--size", size, "--scale", "1", "--screen", screen, "--expect", screen}, png), 0)

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(ScreenshotRun, EveryScreenIsSavedAtTheWindowSizeAndShowsAsExpected) {
-    for (const char* screen : {"install", "notes", "options", "choose", "installing", "done", "failed"}) {
+    for (const char* screen : {"install", "notes", "options", "choose", "installing", "done", "failed", "manage"}) {
         const std::optional<Picture> picture = shoot(screen, {"--screen", screen, "--expect", screen});
         ASSERT_TRUE(picture.has_value()) << screen;
         EXPECT_EQ(picture->width, 1000) << screen;
