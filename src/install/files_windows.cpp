@@ -335,30 +335,11 @@ void removeHeldFile(Handle handle, const fs::path&)
 
 void removeHeldFolder(Handle& handle, const fs::path& path)
 {
-    // The contents first: a folder is only removed once it is empty.
-    WIN32_FIND_DATAW entry{};
-    const HANDLE search = ::FindFirstFileW((path / L"*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        std::vector<fs::path> children;
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..")
-                children.push_back(path / name);
-        } while (::FindNextFileW(search, &entry));
-        ::FindClose(search);
-        for (const fs::path& child : children) {
-            const DWORD attributes = ::GetFileAttributesW(child.c_str());
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                removeTree(child);
-            else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                ::RemoveDirectoryW(child.c_str());
-            else
-                ::DeleteFileW(child.c_str());
-        }
-    }
-    markForRemoval(nativeOf(handle));
+    // A folder can't be listed while a handle that withholds FILE_SHARE_DELETE is open on it
+    // (Wine refuses), so the handle goes first; nameHolds was checked just before.
     ::CloseHandle(nativeOf(handle));
     handle = kNoHandle;
+    removeTree(path);
 }
 
 void removeIfUnheld(const fs::path& path)

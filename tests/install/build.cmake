@@ -13,3 +13,8 @@ if(WIN32)
   add_dependencies(install_tests install_stand_in)
   target_compile_definitions(install_tests PRIVATE ZARNITH_STAND_IN="$<TARGET_FILE:install_stand_in>")
 endif()
+
+# The tests make jars and databases of their own. On Linux the headers are the system's.
+if(WIN32)
+  target_include_directories(install_tests SYSTEM PRIVATE ${ZARNITH_LIBDEFLATE_INCLUDE} ${ZARNITH_SQLITE_INCLUDE})
+endif()

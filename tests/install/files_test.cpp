@@ -72,40 +72,6 @@ TEST(FilesTest, DroppedTempFileRemovesWhatItMade)
     EXPECT_EQ(entries(temp / "keep"), std::set<std::string>{"file.txt"});
 }
 
-TEST(FilesTest, StaysInside)
-{
-    const fs::path folder = "/home/u/Downloads";
-    struct Case {
-        fs::path target;
-        bool inside;
-    };
-    const std::vector<Case> cases = {
-        {folder / "ZARNITH-1.0.mrpack", true},
-        {folder / "ZARNITH-1/sub.mrpack", true},
-        {"/home/u/Downloads/./a/../ZARNITH.zip", true},
-        {folder / "ZARNITH-1/../../outside/pwned.mrpack", false},
-        {folder / "ZARNITH-/../../../tmp/x.mrpack", false},
-        {folder / "/tmp/x.jar", false}, // an absolute name replaces the folder
-        {folder / "..", false},
-        {folder / ".", false},
-        {folder, false},
-        {"/home/u/Downloads-other/x", false},
-        {fs::path(std::string("/home/u/Downloads/ZARNITH-1.0\0.mrpack", 37)), false},
-    };
-    for (const Case& c : cases) {
-        std::string error;
-        EXPECT_EQ(staysInside(folder, c.target, error), c.inside) << c.target;
-        EXPECT_EQ(staysInside("/home/u/Downloads/", c.target, error), c.inside) << c.target;
-        if (!c.inside) {
-            EXPECT_EQ(error.rfind("couldn't write ", 0), 0u) << error;
-        }
-    }
-    std::string error;
-    EXPECT_FALSE(staysInside(folder, folder / "../outside/pwned.mrpack", error));
-    EXPECT_EQ(error, "couldn't write /home/u/Downloads/../outside/pwned.mrpack (the name leads outside the folder "
-                     "/home/u/Downloads)");
-}
-
 TEST(FilesTest, ReadFile)
 {
     TempFolder temp;

@@ -113,7 +113,8 @@ TEST(FilesWindows, TemporariesOfLiveRunsStayAndLeftoversGo)
     const std::string digits = "0123456789abcdef";
     ASSERT_TRUE(test::writeTestFile(mods / (".a.jar." + digits + ".zarnith-tmp"), "dead file"));
     ASSERT_TRUE(test::writeTestFile(mods / (".ZARNITH." + digits + ".zarnith-tmp") / "minecraft" / "mods" / "x.jar", "dead"));
-    const std::set<std::string> foreign = {"a.jar.zarnith-tmp", ".a.jar.0123456789ABCDEF.zarnith-tmp", "x.jar"};
+    // Names differ here only beyond case: ".a.jar.0123456789ABCDEF…" would be the dead file itself.
+    const std::set<std::string> foreign = {"a.jar.zarnith-tmp", ".b.jar.0123456789ABCDEF.zarnith-tmp", "x.jar"};
     for (const std::string& name : foreign)
         ASSERT_TRUE(test::writeTestFile(mods / name, "theirs"));
 
@@ -173,7 +174,7 @@ TEST(FilesWindows, PathsAreUtf8InsideAndUtf16ForTheSystem)
 
     // And such names reach the disk as they are.
     TempFolder temp;
-    const fs::path target = temp / pathFromUtf8("j\xc3\xbcrgen") / pathFromUtf8("\xf0\x9f\x8e\xae.json");
+    const fs::path target = temp.path() / pathFromUtf8("j\xc3\xbcrgen") / pathFromUtf8("\xf0\x9f\x8e\xae.json");
     std::string error;
     ASSERT_TRUE(writeAtomic(target, "{}", error)) << error;
     std::string out;

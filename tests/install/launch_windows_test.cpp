@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,13 @@ TEST(SpawnWindows, CountsOnlyProgramsThatGotGoingAndPassesArgumentsAsTheyAre)
     std::string expected;
     for (const std::string& argument : arguments)
         expected += argument + "\n";
-    EXPECT_EQ(test::readTestFile(temp / "args.txt"), expected);
+    // Counted as started once it runs; the file is written a moment later. The limit only stops a hang.
+    std::optional<std::string> recorded;
+    for (int i = 0; i < 3000 && recorded != expected; ++i) {
+        ::Sleep(10);
+        recorded = test::readTestFile(temp / "args.txt");
+    }
+    EXPECT_EQ(recorded, expected);
 }
 
 } // namespace
