@@ -20,7 +20,7 @@ using test::DestinationRig;
 using test::TempFolder;
 using Json = nlohmann::ordered_json;
 
-class PrismStep : public ::testing::Test {
+class PrismLeftovers : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ protected:
 // What a killed run leaves: its staging folder with a partial jar. The next run clears every
 // staging folder of ours (no live run holds one, as they all hold the folder's lock) and
 // nothing else.
-TEST_F(PrismStep, StagingLeftByKilledRunsIsCleared)
+TEST_F(PrismLeftovers, StagingLeftByKilledRunsIsCleared)
 {
     for (const bool existing : { false, true }) {
         SCOPED_TRACE(existing ? "updating an instance" : "new instance");
