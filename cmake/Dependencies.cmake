@@ -16,9 +16,10 @@ find_package(Threads REQUIRED)
 
 if(WIN32)
   # The Windows build (cmake/mingw-w64.cmake) has only the libraries below the installation so
-  # far: GoogleTest and libdeflate come from the cache, built for Windows by
+  # far: GoogleTest, libdeflate and SQLite come from the cache, built for Windows by
   # tools/bootstrap.sh --windows.
-  list(APPEND CMAKE_FIND_ROOT_PATH ${ZARNITH_DEPS_CACHE}/googletest-1.12.1-mingw ${ZARNITH_DEPS_CACHE}/libdeflate-1.14-mingw)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZARNITH_DEPS_CACHE}/googletest-1.12.1-mingw ${ZARNITH_DEPS_CACHE}/libdeflate-1.14-mingw
+    ${ZARNITH_DEPS_CACHE}/sqlite-3.40.1-mingw)
   if(NOT EXISTS ${ZARNITH_DEPS_CACHE}/googletest-1.12.1-mingw/.done)
     message(FATAL_ERROR "GoogleTest for Windows is missing: run tools/bootstrap.sh --windows")
   endif()

@@ -60,7 +60,7 @@ bool skippedHas(const Installed& installed, const std::string& text)
 void runSql(const fs::path& database, const std::string& sql)
 {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(utf8FromPath(database).c_str(), &db), SQLITE_OK);
     char* message = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);
@@ -101,80 +101,16 @@ TEST(Copies, TheNameRuleAndTheModId)
     }
 }
 
-TEST(Installed, AFolderHoldsCopiesByTheirIdNotTheirName)
-{
-    TempFolder temp;
-    const fs::path folder = temp / "mods";
-    ASSERT_TRUE(writeTestFile(folder / "zarnith-1.0.2.jar", kCopy));
-    ASSERT_TRUE(writeTestFile(folder / "Renamed.JAR", test::modJar("zarnith", "1.0.1")));
-    ASSERT_TRUE(writeTestFile(folder / "sodium-0.6.jar", test::modJar("sodium", "0.6")));
-    ASSERT_TRUE(writeTestFile(folder / "zarnith-addon-1.jar", test::modJar("zarnith-addon", "1")));
-    ASSERT_TRUE(writeTestFile(folder / "zarnith-broken.jar", "not a zip"));
-    ASSERT_TRUE(writeTestFile(folder / "zarnith-forge.jar", test::makeZip({{"mods.toml", "x"}})));
-    ASSERT_TRUE(writeTestFile(folder / "zarnith-odd.jar", test::modJar("zarnith", "1.0\\u001b[2J")));
-    ASSERT_TRUE(writeTestFile(folder / "broken-other.jar", "not a zip either"));
-    ASSERT_TRUE(writeTestFile(folder / "zarnith-notes.txt", kCopy));
-    ASSERT_TRUE(writeTestFile(temp / "outside" / "zarnith-9.jar", kCopy));
-    fs::create_symlink(temp / "outside" / "zarnith-9.jar", folder / "zarnith-9.jar");
-    fs::create_directories(folder / "zarnith-folder.jar");
-
-    const auto before = tree(temp.path());
-    const Installed installed = listInstalled({Destination::OtherFolder, folder.string(), true});
-    EXPECT_EQ(tree(temp.path()), before) << "listing changed the folder";
-
-    ASSERT_EQ(installed.copies.size(), 5u);
-    EXPECT_EQ(names(installed.copies), (std::vector<std::string>{"|Renamed.JAR|1.0.1|||", "|zarnith-1.0.2.jar|1.0.2|||",
-                                                                 "|zarnith-broken.jar||||", "|zarnith-forge.jar||||",
-                                                                 "|zarnith-odd.jar||||"}));
-    EXPECT_TRUE(installed.copies[1].copy.readable());
-    EXPECT_EQ(installed.copies[1].copy.size, kCopy.size());
-    EXPECT_EQ(installed.copies[2].copy.problem, "not a ZIP archive");
-    EXPECT_EQ(installed.copies[3].copy.problem, "it has no fabric.mod.json");
-    EXPECT_EQ(installed.copies[4].copy.problem, "its fabric.mod.json has no plain version");
-    EXPECT_TRUE(skippedHas(installed, "zarnith-9.jar: it is a link that leads out of"));
-
-    EXPECT_TRUE(listInstalled({Destination::OtherFolder, (temp / "none").string(), false}).copies.empty());
-}
-
-TEST(Installed, PrismInstancesWithTheirVersions)
-{
-    TempFolder temp;
-    const fs::path data = temp / "PrismLauncher";
-    ASSERT_TRUE(writeTestFile(data / "prismlauncher.cfg", "[General]\nInstanceDir=games\n"));
-    const fs::path games = data / "games";
-    const std::string pack = R"({"components":[{"uid":"net.minecraft","version":"1.21.11"},
-        {"uid":"net.fabricmc.intermediary","version":"1.21.11"},{"uid":"net.fabricmc.fabric-loader","version":"0.17.3"}],
-        "formatVersion":1})";
-    ASSERT_TRUE(writeTestFile(games / "ZARNITH" / "mmc-pack.json", pack));
-    ASSERT_TRUE(writeTestFile(games / "ZARNITH" / "minecraft" / "mods" / "zarnith-1.0.2.jar", kCopy));
-    ASSERT_TRUE(writeTestFile(games / "ZARNITH" / "minecraft" / "saves" / "World" / "level.dat", "world"));
-    ASSERT_TRUE(writeTestFile(games / "Dotted" / "mmc-pack.json", "{\"components\": 5}"));
-    ASSERT_TRUE(writeTestFile(games / "Dotted" / ".minecraft" / "mods" / "zarnith-1.0.1.jar", test::modJar("zarnith", "1.0.1")));
-    ASSERT_TRUE(writeTestFile(games / "Vanilla" / "minecraft" / "mods" / "sodium.jar", test::modJar("sodium", "1")));
-    ASSERT_TRUE(writeTestFile(games / ".tmp" / "zarnith-1" / "minecraft" / "mods" / "zarnith-1.0.3.jar", kCopy));
-    ASSERT_TRUE(writeTestFile(temp / "elsewhere" / "minecraft" / "mods" / "zarnith-1.0.0.jar", kCopy));
-    fs::create_directory_symlink(temp / "elsewhere", games / "Linked");
-    ASSERT_TRUE(writeTestFile(data / "instances" / "Default" / "minecraft" / "mods" / "zarnith-1.jar", kCopy));
-
-    const auto before = tree(temp.path());
-    const Installed installed = listInstalled({Destination::PrismLauncher, data.string(), true});
-    EXPECT_EQ(tree(temp.path()), before);
-    EXPECT_EQ(names(installed.copies), (std::vector<std::string>{"Dotted|zarnith-1.0.1.jar|1.0.1|||",
-                                                                 "ZARNITH|zarnith-1.0.2.jar|1.0.2|1.21.11|fabric|0.17.3"}));
-    EXPECT_TRUE(skippedHas(installed, "Linked: it is a link that leads out of"));
-    EXPECT_TRUE(skippedHas(installed, "mmc-pack.json: it has no list of components; the versions of its instance are unknown"));
-}
-
 TEST(Installed, MinecraftLauncherGameFoldersStayInside)
 {
     TempFolder temp;
     const fs::path folder = temp / ".minecraft";
-    const std::string profiles = R"({"profiles":{"other":{"name":"x","gameDir":")" + (temp / "elsewhere").string() +
+    const std::string profiles = R"({"profiles":{"other":{"name":"x","gameDir":")" + (temp / "elsewhere").generic_string() +
                                  R"("},"zarnith":{"name":"ZARNITH","lastVersionId":"fabric-loader-0.17.3-1.21.11","gameDir":")" +
-                                 (folder / "zarnith").string() + R"("}},"version":3})";
+                                 (folder / "zarnith").generic_string() + R"("}},"version":3})";
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", profiles));
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles_microsoft_store.json",
-                              R"({"profiles":{"zarnith":{"gameDir":")" + (temp / "elsewhere").string() + R"("}}})"));
+                              R"({"profiles":{"zarnith":{"gameDir":")" + (temp / "elsewhere").generic_string() + R"("}}})"));
     ASSERT_TRUE(writeTestFile(folder / "mods" / "zarnith-1.0.1.jar", test::modJar("zarnith", "1.0.1")));
     ASSERT_TRUE(writeTestFile(folder / "zarnith" / "mods" / "zarnith-1.0.2.jar", kCopy));
     ASSERT_TRUE(writeTestFile(temp / "elsewhere" / "mods" / "zarnith-1.0.0.jar", kCopy));
@@ -280,7 +216,7 @@ TEST(Installed, AnUnreadableModrinthDatabaseMeansVersionsUnknown)
 
     // A writer in the middle of its transaction holds the database: no waiting for it.
     sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(utf8FromPath(database).c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; UPDATE profiles SET name = 'B';", nullptr, nullptr, nullptr), SQLITE_OK);
     std::map<std::string, PlaceVersions> profiles;
     std::string error;

@@ -22,38 +22,8 @@ std::set<std::string> tree(const fs::path& root)
 {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        names.insert(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+        names.insert(fs::relative(entry.path(), root).generic_string() + (entry.is_directory() ? "/" : ""));
     return names;
-}
-
-TEST(PrismInstancesFolder, ReadsInstanceDirFromTheSettings)
-{
-    TempFolder temp;
-    const fs::path data = temp / "prism";
-    const struct {
-        const char* name;
-        std::optional<std::string> config; // no value: no file
-        fs::path expected;
-    } cases[] = {
-        { "no settings file", std::nullopt, data / "instances" },
-        { "no InstanceDir line", "[General]\nLanguage=en_US\n", data / "instances" },
-        { "relative value", "[General]\nInstanceDir=games\n", data / "games" },
-        { "absolute quoted value, CRLF lines", "[General]\r\nInstanceDir=\"/srv/prism inst\"\r\n", "/srv/prism inst" },
-        { "absolute plain value", "InstanceDir=/srv/x\n", "/srv/x" },
-        { "empty value", "InstanceDir=\nInstanceDir=later\n", data / "instances" },
-        { "the first line decides", "InstanceDir=first\nInstanceDir=second\n", data / "first" },
-        { "a lone quote is a name", "InstanceDir=\"\n", data / "\"" },
-        { "key must start the line", " InstanceDir=x\nMyInstanceDir=y\n", data / "instances" },
-        { "real settings", test::destinationFixture("prism/prismlauncher.cfg"), data / "instances" },
-    };
-    for (const auto& c : cases) {
-        fs::remove_all(data);
-        fs::create_directories(data);
-        if (c.config) {
-            ASSERT_TRUE(test::writeTestFile(data / "prismlauncher.cfg", *c.config));
-        }
-        EXPECT_EQ(prismInstancesFolder(data), c.expected) << c.name;
-    }
 }
 
 TEST(PrismFormats, InstanceConfigText)
@@ -266,37 +236,6 @@ TEST_F(PrismStep, AFolderInTheWayIsLeftAloneAndOnlyTheStagingAreaRemains)
     EXPECT_EQ(tree(instance), std::set<std::string>{ "notes.txt" });
     EXPECT_EQ(test::readTestFile(instance / "notes.txt"), "mine");
     EXPECT_TRUE(fs::is_empty(temp / "instances/.tmp"));
-}
-
-// What a killed run leaves: its staging folder with a partial jar. The next run clears every
-// staging folder of ours (no live run holds one, as they all hold the folder's lock) and
-// nothing else.
-TEST_F(PrismStep, StagingLeftByKilledRunsIsCleared)
-{
-    for (const bool existing : { false, true }) {
-        SCOPED_TRACE(existing ? "updating an instance" : "new instance");
-        fs::remove_all(temp / "instances/.tmp");
-        fs::remove_all(instance);
-        if (existing) {
-            ASSERT_TRUE(test::writeTestFile(instance / "instance.cfg", "[General]\nname=ZARNITH\n"));
-        }
-        const fs::path staging = temp / "instances/.tmp";
-        ASSERT_TRUE(test::writeTestFile(staging / "zarnith-1765800000/minecraft/mods/zarnith-1.0.3.jar", "partial"));
-        ASSERT_TRUE(test::writeTestFile(staging / "zarnith-aB3xYz/instance.cfg", "[General]\n"));
-        ASSERT_TRUE(test::writeTestFile(staging / "other-launcher-work/file", "theirs"));
-        ASSERT_TRUE(test::writeTestFile(temp / "outside/keep.txt", "keep"));
-        fs::create_symlink(temp / "outside", staging / "zarnith-link");
-
-        const RunSnapshot done = install();
-        ASSERT_FALSE(done.failed) << done.error;
-        std::set<std::string> left;
-        for (const auto& entry : fs::directory_iterator(staging))
-            left.insert(entry.path().filename().string());
-        EXPECT_EQ(left, (std::set<std::string>{ "other-launcher-work", "zarnith-link" }));
-        EXPECT_TRUE(fs::is_symlink(staging / "zarnith-link"));
-        EXPECT_EQ(test::readTestFile(temp / "outside/keep.txt"), "keep");
-        EXPECT_EQ(test::readTestFile(instance / "minecraft/mods/zarnith-1.0.3.jar"), rig.served.bytes);
-    }
 }
 
 TEST_F(PrismStep, InstancesFolderFromTheSettings)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+// The plan's folders and package names, written as Linux paths.
 namespace zarnith {
 namespace {
 

@@ -11,6 +11,7 @@
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
+// Removal reports, compared with paths written the Linux way.
 namespace zarnith {
 namespace {
 
@@ -28,7 +29,7 @@ std::map<std::string, std::string> files(const fs::path& root)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file() && !it->is_symlink())
-            out[it->path().lexically_relative(root).string()] = readTestFile(it->path()).value_or("?");
+            out[it->path().lexically_relative(root).generic_string()] = readTestFile(it->path()).value_or("?");
     return out;
 }
 
@@ -48,7 +49,7 @@ TEST(Removal, TakesOutOnlyTheCopiesOfTheChosenInstance)
         SCOPED_TRACE(destinationName(c.destination));
         TempFolder temp;
         const fs::path data = temp / "data";
-        const fs::path mine = data / c.instances / "ZARNITH" / c.mods;
+        const fs::path mine = (data / c.instances / "ZARNITH" / c.mods).make_preferred();
         const fs::path other = data / c.instances / "Other" / c.mods;
         ASSERT_TRUE(writeTestFile(mine / "zarnith-1.0.2.jar", kCopy));
         ASSERT_TRUE(writeTestFile(mine / "Renamed.jar", test::modJar("zarnith", "1.0.1")));
@@ -86,7 +87,7 @@ TEST(Removal, MinecraftLauncherLosesItsEntryAndItsCopies)
     TempFolder temp;
     const fs::path folder = temp / ".minecraft";
     const std::string list = R"({"profiles":{"a":{"name":"Mine","type":"custom"},"zarnith":{"name":"ZARNITH","gameDir":")" +
-                             (folder / "zarnith").string() + R"("}},"settings":{"x":1.50},"version":3})";
+                             (folder / "zarnith").generic_string() + R"("}},"settings":{"x":1.50},"version":3})";
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", list));
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles_microsoft_store.json", R"({"profiles":{}})"));
     ASSERT_TRUE(writeTestFile(folder / "zarnith" / "mods" / "zarnith-1.0.2.jar", kCopy));

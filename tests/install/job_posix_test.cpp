@@ -1,0 +1,174 @@
+#include "install/job.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "install/destination_rig.h"
+#include "net/sha256.h"
+#include "support/http_server.h"
+#include "support/small_disk.h"
+#include "support/temp_folder.h"
+
+// Installations that need what only Linux gives a test: links, small file systems mounted for it,
+// and a look into a live run's temporary (on Windows the run holds it against every other opener).
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::entries;
+using test::HttpReply;
+using test::HttpServer;
+using test::ServedRelease;
+using test::TempFolder;
+using test::waitUntilFinished;
+using S = InstallStep::State;
+
+constexpr const char* kCancelled = "Installation cancelled. Nothing more was changed.";
+
+ManifestSource sourceFor(const std::string& listUrl)
+{
+    return {listUrl, "zarnith-default", "downloads.zarnith.dev", true};
+}
+
+// The release the program would have picked at start-up from this list.
+ReleaseFile pickedFrom(const HttpServer& server, const std::string& listUrl, const std::vector<ServedRelease>& served)
+{
+    std::string error;
+    const auto releases = parseManifest(server.releaseList(served).dump(), sourceFor(listUrl), std::time(nullptr), error);
+    EXPECT_TRUE(releases) << error;
+    const auto latest = releases ? pickLatest(*releases, "zarnith-default") : std::nullopt;
+    EXPECT_TRUE(latest);
+    return latest.value_or(ReleaseFile{});
+}
+
+InstallJob::Context folderContext(const ReleaseFile& release, const std::string& listUrl, const std::string& folder)
+{
+    InstallJob::Context context;
+    context.release = release;
+    context.choice.destination = Destination::OtherFolder;
+    context.choice.folder = folder;
+    context.choice.found = true;
+    context.source = sourceFor(listUrl);
+    return context;
+}
+
+std::vector<InstallStep::State> states(const RunSnapshot& snapshot)
+{
+    std::vector<InstallStep::State> result;
+    for (const InstallStep& step : snapshot.steps)
+        result.push_back(step.state);
+    return result;
+}
+
+TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
+{
+    HttpServer server;
+    ServedRelease served;
+    served.bytes = HttpReply::patternBytes(300000);
+    served.fileName = "zarnith-1.0.3.jar";
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+
+    TempFolder temp;
+    const fs::path mods = temp / "mods";
+    ASSERT_TRUE(test::writeTestFile(mods / "ZARNITH-1.0.2.jar", "old"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.2.JAR", "old"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.3.jar", "stale copy of the same name"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-notes.txt", "keep"));
+    ASSERT_TRUE(test::writeTestFile(mods / "other-mod.jar", "keep"));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-old.jar" / "inside", "a folder, kept"));
+    ASSERT_TRUE(test::writeTestFile(temp / "elsewhere" / "zarnith-0.9.jar", "outside the folder"));
+    fs::create_symlink(temp / "elsewhere" / "zarnith-0.9.jar", mods / "zarnith-link.jar");
+
+    InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, mods.string()));
+    const RunSnapshot done = waitUntilFinished(job);
+
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_EQ(states(done), std::vector<S>(4, S::Done));
+    EXPECT_EQ(done.status, "Done");
+    EXPECT_EQ(done.progress, 1.0f);
+    EXPECT_EQ(done.version, "1.0.3");
+    EXPECT_TRUE(test::readTestFile(mods / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
+    // The link is removed, the file it points to stays where it is.
+    EXPECT_EQ(entries(mods), (std::set<std::string>{"zarnith-1.0.3.jar", "zarnith-notes.txt", "other-mod.jar", "zarnith-old.jar",
+                                                    ".zarnith-install.lock"}));
+    EXPECT_EQ(test::readTestFile(temp / "elsewhere" / "zarnith-0.9.jar"), "outside the folder");
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
+}
+
+TEST(InstallJobTest, FullOrReadOnlyDiskFailsTheDownloadAndKeepsTheOldJar)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        HttpServer server;
+        ServedRelease served;
+        served.bytes = HttpReply::patternBytes(300000); // more than the disk holds
+        const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+        TempFolder temp;
+        test::SmallDisk disk(temp / "disk");
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.reason();
+        }
+        const fs::path jar = temp / "disk" / "zarnith-1.0.3.jar";
+        ASSERT_TRUE(test::writeTestFile(jar, "old jar"));
+        if (readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+
+        InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, (temp / "disk").string()));
+        const RunSnapshot done = waitUntilFinished(job);
+        EXPECT_TRUE(done.failed);
+        EXPECT_EQ(done.error, "couldn't write " + jar.string() + " (is the disk full or the folder read-only?)");
+        EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
+        EXPECT_EQ(test::readTestFile(jar), "old jar");
+        // A read-only folder takes no lock file either.
+        std::set<std::string> left = entries(temp / "disk");
+        left.erase(".zarnith-install.lock");
+        EXPECT_EQ(left, std::set<std::string>{"zarnith-1.0.3.jar"});
+    }
+}
+
+TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
+{
+    HttpServer server;
+    ServedRelease served;
+    served.bytes = HttpReply::patternBytes(200000);
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    server.route(server.artifactUrl(served).substr(server.origin().size()), HttpReply::stall(served.bytes, 50000));
+
+    TempFolder temp;
+    InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, temp.string()));
+    ASSERT_TRUE(server.waitForStalls(1));
+    // The first bytes have arrived by now; wait until the job has published them.
+    const float downloadStart = 0.8f / 4.7f;
+    for (int i = 0; i < 60000 && job.snapshot().progress <= downloadStart; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const RunSnapshot during = job.snapshot();
+    EXPECT_EQ(during.steps[1].state, S::Running);
+    EXPECT_GT(during.progress, downloadStart);
+    EXPECT_NE(during.status.find(" of "), std::string::npos) << during.status;
+    // What has arrived is on disk, under this run's temporary name only.
+    std::set<std::string> names = entries(temp.path());
+    ASSERT_EQ(names.erase(".zarnith-install.lock"), 1u);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string temporary = *names.begin();
+    EXPECT_TRUE(std::regex_match(temporary, std::regex("\\.zarnith-1\\.0\\.3\\.jar\\.[0-9a-f]{16}\\.zarnith-tmp"))) << temporary;
+    const auto partial = test::readTestFile(temp / temporary).value_or("");
+    EXPECT_TRUE(!partial.empty() && served.bytes.compare(0, partial.size(), partial) == 0);
+
+    job.cancel();
+    const RunSnapshot done = waitUntilFinished(job);
+    EXPECT_TRUE(done.failed);
+    EXPECT_EQ(done.error, kCancelled);
+    EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
+    EXPECT_EQ(entries(temp.path()), std::set<std::string>{".zarnith-install.lock"});
+}
+
+} // namespace
+} // namespace zarnith

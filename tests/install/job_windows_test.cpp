@@ -1,0 +1,58 @@
+#include "install/job.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "install/destination_rig.h"
+#include "support/temp_folder.h"
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DestinationRig;
+using test::entries;
+using test::TempFolder;
+
+// A running game holds the jars it loaded, opened as Java opens them: reading and writing
+// shared, removing not. Neither the jar of the same name nor an older copy can then be
+// replaced or removed, so the run stops before it places anything.
+TEST(InstallJobWindows, ACopyHeldByARunningGameStopsTheRunBeforeAnyChange)
+{
+    DestinationRig rig;
+    const std::string jarName = rig.served.fileName;
+    for (const std::string& held : {jarName, std::string("zarnith-0.9.jar")}) {
+        SCOPED_TRACE(held);
+        TempFolder temp;
+        const fs::path mods = temp / "mods";
+        ASSERT_TRUE(test::writeTestFile(mods / jarName, "the jar the game loaded"));
+        ASSERT_TRUE(test::writeTestFile(mods / "zarnith-0.9.jar", "an older copy"));
+        ASSERT_TRUE(test::writeTestFile(mods / "other-mod.jar", "keep"));
+        const HANDLE game = ::CreateFileW((mods / held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(game, INVALID_HANDLE_VALUE);
+
+        const RunSnapshot refused = test::runJob(rig.context(Destination::OtherFolder, utf8FromPath(mods)));
+        ::CloseHandle(game);
+        EXPECT_TRUE(refused.failed);
+        EXPECT_EQ(refused.error, "Close Minecraft and its launcher, then try again.");
+        EXPECT_EQ(entries(mods), (std::set<std::string>{jarName, "zarnith-0.9.jar", "other-mod.jar", ".zarnith-install.lock"}));
+        EXPECT_EQ(test::readTestFile(mods / jarName), "the jar the game loaded");
+        EXPECT_EQ(test::readTestFile(mods / "zarnith-0.9.jar"), "an older copy");
+
+        // With the game closed the same run goes through.
+        const RunSnapshot done = test::runJob(rig.context(Destination::OtherFolder, utf8FromPath(mods)));
+        ASSERT_FALSE(done.failed) << done.error;
+        EXPECT_EQ(entries(mods), (std::set<std::string>{jarName, "other-mod.jar", ".zarnith-install.lock"}));
+        EXPECT_TRUE(test::readTestFile(mods / jarName) == rig.served.bytes);
+    }
+}
+
+} // namespace
+} // namespace zarnith
