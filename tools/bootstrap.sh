@@ -19,6 +19,7 @@ GTEST_VERSION="1.12.1-0.2"
 GTEST_MINGW_DIR="$CACHE/googletest-1.12.1-mingw"
 DEFLATE_VERSION="1.14-1"
 DEFLATE_MINGW_DIR="$CACHE/libdeflate-1.14-mingw"
+SDL_MINGW_DIR="$CACHE/sdl3-3.2.10-mingw"
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev git ccache
@@ -213,10 +214,37 @@ build_deflate_mingw() {
   touch "$DEFLATE_MINGW_DIR/.done"
 }
 
+# SDL3 for Windows, static, from the same source package as the Linux build. Debian's "+ds"
+# source leaves out the precompiled Direct3D shader headers, so the Direct3D renderers and SDL's
+# GPU API (which needs them too) are off: the Windows build draws through OpenGL or SDL's software
+# renderer. The source and build paths are mapped away for reproducible release builds.
+build_sdl3_mingw() {
+  [ -f "$SDL_MINGW_DIR/.done" ] && return 0
+  say "building SDL3 $SDL_VERSION for Windows into $SDL_MINGW_DIR (about three minutes)"
+  mkdir -p "$CACHE"
+  rm -rf "$SDL_MINGW_DIR" "$SDL_MINGW_DIR.src.part" "$SDL_MINGW_DIR.build"
+  fetch_source libsdl3 "$SDL_VERSION" "$SDL_MINGW_DIR.src"
+  local src="$SDL_MINGW_DIR.src.part"
+  cmake -S "$src" -B "$SDL_MINGW_DIR.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$SDL_MINGW_DIR" \
+    -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=ON -DSDL_SHARED=OFF \
+    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=sdl3 -ffile-prefix-map=$SDL_MINGW_DIR.build=sdl3-build" \
+    >/dev/null || die "SDL3 for Windows: configure failed"
+  cmake --build "$SDL_MINGW_DIR.build" >/dev/null || die "SDL3 for Windows: build failed"
+  cmake --install "$SDL_MINGW_DIR.build" >/dev/null || die "SDL3 for Windows: install failed"
+  rm -rf "$SDL_MINGW_DIR.build" "$src"
+  touch "$SDL_MINGW_DIR/.done"
+}
+
 if [ "${1:-}" = "--windows" ]; then
   install_packages "${WINDOWS_APT_PACKAGES[@]}"
   build_gtest_mingw
   build_deflate_mingw
+  build_sdl3_mingw
+  # The window's parts that are not platform code: Dear ImGui's sources and the embedded font.
+  fetch_imgui
+  fetch_pixelify
   exit 0
 fi
 
