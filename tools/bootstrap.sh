@@ -32,7 +32,8 @@ APT_PACKAGES=(
   fonts-noto-core fonts-noto-extra fonts-dejavu-core python3-fonttools python3-brotli python3-pil
 )
 WINDOWS_APT_PACKAGES=(
-  cmake ninja-build make dpkg-dev nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64
+  cmake ninja-build make dpkg-dev nlohmann-json3-dev libstb-dev g++-mingw-w64-x86-64-posix wine64
+  fonts-noto-core fonts-noto-extra python3-fonttools python3-brotli python3-pil
 )
 
 die() { echo "bootstrap: $*" >&2; exit 1; }
