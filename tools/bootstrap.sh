@@ -20,6 +20,8 @@ GTEST_MINGW_DIR="$CACHE/googletest-1.12.1-mingw"
 DEFLATE_VERSION="1.14-1"
 DEFLATE_MINGW_DIR="$CACHE/libdeflate-1.14-mingw"
 SDL_MINGW_DIR="$CACHE/sdl3-3.2.10-mingw"
+SQLITE_VERSION="3.40.1-2+deb12u2"
+SQLITE_MINGW_DIR="$CACHE/sqlite-3.40.1-mingw"
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev git ccache
@@ -33,7 +35,8 @@ APT_PACKAGES=(
 )
 WINDOWS_APT_PACKAGES=(
   cmake ninja-build make dpkg-dev nlohmann-json3-dev libstb-dev g++-mingw-w64-x86-64-posix wine64
-  fonts-noto-core fonts-noto-extra python3-fonttools python3-brotli python3-pil
+  gcc tcl # SQLite's generators run on this machine
+  fonts-noto-core fonts-noto-extra python3-fonttools python3-brotli python3-pil # the embedded fonts and the icon
 )
 
 die() { echo "bootstrap: $*" >&2; exit 1; }
@@ -118,41 +121,38 @@ system_sdl3() {
   pkg-config --exists 'sdl3 >= 3.2.0' 2>/dev/null
 }
 
+# SDL3 from Debian's source package into `dir`, built with the given extra CMake options. The
+# source path is mapped away, so that builds do not depend on where the cache lives.
+build_sdl3_into() { # dir description cmake-option...
+  local dir=$1 what=$2
+  shift 2
+  [ -f "$dir/.done" ] && return 0
+  say "building SDL3 $SDL_VERSION$what into $dir (about a minute and a half)"
+  mkdir -p "$CACHE"
+  rm -rf "$dir" "$dir.src.part" "$dir.build"
+  fetch_source libsdl3 "$SDL_VERSION" "$dir.src"
+  local src="$dir.src.part"
+  cmake -S "$src" -B "$dir.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$dir" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=sdl3 -ffile-prefix-map=$dir.build=sdl3-build" "$@" \
+    >/dev/null || die "SDL3$what: configure failed"
+  cmake --build "$dir.build" >/dev/null || die "SDL3$what: build failed"
+  cmake --install "$dir.build" >/dev/null || die "SDL3$what: install failed"
+  rm -rf "$dir.build" "$src"
+  touch "$dir/.done"
+}
+
 build_sdl3() {
   system_sdl3 && return 0
-  [ -f "$SDL_DIR/.done" ] && return 0
-  say "building SDL3 $SDL_VERSION into $SDL_DIR (about a minute and a half)"
-  mkdir -p "$CACHE"
-  rm -rf "$SDL_DIR" "$SDL_DIR.src.part"
-  fetch_source libsdl3 "$SDL_VERSION" "$SDL_DIR.src"
-  cmake -S "$SDL_DIR.src.part" -B "$SDL_DIR.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$SDL_DIR" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=OFF -DSDL_SHARED=ON \
-    >/dev/null || die "SDL3 configure failed"
-  cmake --build "$SDL_DIR.build" >/dev/null || die "SDL3 build failed"
-  cmake --install "$SDL_DIR.build" >/dev/null || die "SDL3 install failed"
-  rm -rf "$SDL_DIR.build" "$SDL_DIR.src.part"
-  touch "$SDL_DIR/.done"
+  build_sdl3_into "$SDL_DIR" "" -DSDL_STATIC=OFF -DSDL_SHARED=ON
 }
 
 # The release executable carries SDL inside it. SDL still opens X11, Wayland, GL, D-Bus and the
 # dialog helpers at run time, so the static library needs nothing more of the player's system than
-# the shared one does. Built position-independent for the position-independent executable, with
-# its source path mapped away so that release builds do not depend on where the cache lives.
+# the shared one does. Built position-independent for the position-independent executable.
 build_sdl3_static() {
-  [ -f "$SDL_STATIC_DIR/.done" ] && return 0
-  say "building SDL3 $SDL_VERSION as a static library into $SDL_STATIC_DIR (about a minute and a half)"
-  mkdir -p "$CACHE"
-  rm -rf "$SDL_STATIC_DIR" "$SDL_STATIC_DIR.src.part" "$SDL_STATIC_DIR.build"
-  fetch_source libsdl3 "$SDL_VERSION" "$SDL_STATIC_DIR.src"
-  local src="$SDL_STATIC_DIR.src.part"
-  cmake -S "$src" -B "$SDL_STATIC_DIR.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$SDL_STATIC_DIR" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=ON -DSDL_SHARED=OFF \
-    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=sdl3 -ffile-prefix-map=$SDL_STATIC_DIR.build=sdl3-build" \
-    >/dev/null || die "static SDL3 configure failed"
-  cmake --build "$SDL_STATIC_DIR.build" >/dev/null || die "static SDL3 build failed"
-  cmake --install "$SDL_STATIC_DIR.build" >/dev/null || die "static SDL3 install failed"
-  rm -rf "$SDL_STATIC_DIR.build" "$src"
-  touch "$SDL_STATIC_DIR/.done"
+  build_sdl3_into "$SDL_STATIC_DIR" " as a static library" -DSDL_STATIC=ON -DSDL_SHARED=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON
 }
 
 fetch_imgui() {
@@ -218,30 +218,41 @@ build_deflate_mingw() {
 # SDL3 for Windows, static, from the same source package as the Linux build. Debian's "+ds"
 # source leaves out the precompiled Direct3D shader headers, so the Direct3D renderers and SDL's
 # GPU API (which needs them too) are off: the Windows build draws through OpenGL or SDL's software
-# renderer. The source and build paths are mapped away for reproducible release builds.
+# renderer.
 build_sdl3_mingw() {
-  [ -f "$SDL_MINGW_DIR/.done" ] && return 0
-  say "building SDL3 $SDL_VERSION for Windows into $SDL_MINGW_DIR (about three minutes)"
+  build_sdl3_into "$SDL_MINGW_DIR" " for Windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+    -DSDL_STATIC=ON -DSDL_SHARED=OFF \
+    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF
+}
+
+# SQLite's source tree is turned into its one-file amalgamation by its own generators, run here
+# (they need tclsh and the machine's C compiler); only that file is compiled for Windows.
+build_sqlite_mingw() {
+  [ -f "$SQLITE_MINGW_DIR/.done" ] && return 0
+  say "building SQLite $SQLITE_VERSION for Windows into $SQLITE_MINGW_DIR"
   mkdir -p "$CACHE"
-  rm -rf "$SDL_MINGW_DIR" "$SDL_MINGW_DIR.src.part" "$SDL_MINGW_DIR.build"
-  fetch_source libsdl3 "$SDL_VERSION" "$SDL_MINGW_DIR.src"
-  local src="$SDL_MINGW_DIR.src.part"
-  cmake -S "$src" -B "$SDL_MINGW_DIR.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$SDL_MINGW_DIR" \
-    -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_STATIC=ON -DSDL_SHARED=OFF \
-    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF \
-    -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=sdl3 -ffile-prefix-map=$SDL_MINGW_DIR.build=sdl3-build" \
-    >/dev/null || die "SDL3 for Windows: configure failed"
-  cmake --build "$SDL_MINGW_DIR.build" >/dev/null || die "SDL3 for Windows: build failed"
-  cmake --install "$SDL_MINGW_DIR.build" >/dev/null || die "SDL3 for Windows: install failed"
-  rm -rf "$SDL_MINGW_DIR.build" "$src"
-  touch "$SDL_MINGW_DIR/.done"
+  rm -rf "$SQLITE_MINGW_DIR" "$SQLITE_MINGW_DIR.src.part"
+  fetch_source sqlite3 "$SQLITE_VERSION" "$SQLITE_MINGW_DIR.src"
+  local src="$SQLITE_MINGW_DIR.src.part"
+  mkdir -p "$src/generated"
+  ( cd "$src/generated" && ../configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null ) \
+    || die "SQLite for Windows: generating the amalgamation failed"
+  # Extensions are never loaded; the database is only ever read.
+  x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -ffile-prefix-map="$src=sqlite" -c "$src/generated/sqlite3.c" -o "$src/generated/sqlite3.o" \
+    || die "SQLite for Windows: build failed"
+  mkdir -p "$SQLITE_MINGW_DIR/include" "$SQLITE_MINGW_DIR/lib"
+  x86_64-w64-mingw32-ar rcs "$SQLITE_MINGW_DIR/lib/libsqlite3.a" "$src/generated/sqlite3.o" \
+    && cp "$src/generated/sqlite3.h" "$SQLITE_MINGW_DIR/include/" || die "SQLite for Windows: install failed"
+  rm -rf "$src"
+  touch "$SQLITE_MINGW_DIR/.done"
 }
 
 if [ "${1:-}" = "--windows" ]; then
   install_packages "${WINDOWS_APT_PACKAGES[@]}"
   build_gtest_mingw
   build_deflate_mingw
+  build_sqlite_mingw
   build_sdl3_mingw
   # The window's parts that are not platform code: Dear ImGui's sources and the embedded font.
   fetch_imgui

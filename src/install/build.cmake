@@ -14,3 +14,7 @@ endif()
 target_include_directories(zarnith_install SYSTEM PRIVATE ${ZARNITH_LIBDEFLATE_INCLUDE} ${ZARNITH_SQLITE_INCLUDE})
 # SQLite calls the math library and, for its own extensions, dlopen.
 target_link_libraries(zarnith_install PRIVATE ${ZARNITH_LIBDEFLATE_STATIC} ${ZARNITH_SQLITE_STATIC} m ${CMAKE_DL_LIBS})
+if(WIN32)
+  # Opening a package through its file association; the random names of temporaries.
+  target_link_libraries(zarnith_install PRIVATE shell32 ole32 uuid bcrypt)
+endif()

@@ -169,7 +169,7 @@ std::optional<std::string> fileSha256(const fs::path& file)
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> handle(std::fopen(file.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, Closer> handle(openForReading(file));
     if (!handle)
         return std::nullopt;
     Sha256 hasher;

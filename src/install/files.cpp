@@ -1,13 +1,6 @@
 #include "install/files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -29,7 +22,7 @@ constexpr int kNameAttempts = 8;
 
 bool hasNul(const fs::path& path)
 {
-    return path.native().find('\0') != std::string::npos;
+    return path.native().find(fs::path::value_type('\0')) != fs::path::string_type::npos;
 }
 
 // A path as a message shows it: a NUL byte would cut the line short.
@@ -46,33 +39,25 @@ std::string printable(const fs::path& path)
 std::string writeFailure(const fs::path& shown, int code)
 {
     std::string reason;
-    switch (code) {
-    case ENOSPC:
-    case EDQUOT:
-    case EROFS:
-    case EACCES:
-    case EPERM:
+    switch (files_sys::classify(code)) {
+    case files_sys::Reason::DiskFullOrReadOnly:
         reason = "is the disk full or the folder read-only?";
         break;
-    case ENAMETOOLONG:
+    case files_sys::Reason::NameTooLong:
         reason = "the name is too long for this file system";
         break;
+    case files_sys::Reason::InUse:
+        return kHeldElsewhereMessage;
     default:
-        reason = std::strerror(code);
+        reason = files_sys::describe(code);
         break;
     }
     return "couldn't write " + printable(shown) + " (" + reason + ")";
 }
 
-// Some file systems cannot sync a folder (EINVAL); there is nothing more to do on those.
 int syncFolderCode(const fs::path& folder)
 {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return code;
+    return files_sys::syncFolder(folder);
 }
 
 // The missing ancestors of `folder`, outermost first.
@@ -93,15 +78,16 @@ std::vector<fs::path> missingFolders(const fs::path& folder)
 void removeEmptyFolders(const std::vector<fs::path>& outermostFirst)
 {
     for (auto it = outermostFirst.rbegin(); it != outermostFirst.rend(); ++it)
-        ::rmdir(it->c_str()); // fails, as it should, on a folder someone else has filled
+        files_sys::removeEmptyFolder(*it);
 }
 
 // "." + name + "." + random digits + ".zarnith-tmp"
 fs::path temporaryName(const fs::path& finalPath)
 {
-    fs::path name = finalPath.parent_path();
-    name /= "." + finalPath.filename().native() + "." + files_sys::randomHex(kRandomDigits) + std::string(kTemporarySuffix);
-    return name;
+    fs::path file(".");
+    file += finalPath.filename();
+    file += "." + files_sys::randomHex(kRandomDigits) + std::string(kTemporarySuffix);
+    return finalPath.parent_path() / file;
 }
 
 bool isHexDigit(char c)
@@ -124,30 +110,9 @@ bool isTemporaryName(std::string_view name)
     return name.back() == '.';
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+bool nameHolds(const fs::path& path, std::intptr_t handle)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True when the name `path` still leads to the open file `fd`.
-bool nameHolds(const fs::path& path, int fd)
-{
-    struct stat named{};
-    struct stat open{};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && sameFile(named, open);
-}
-
-// Locks the entry we just created. False when a cleaner got to it first: it took the new
-// file for a dead one and removes it, so the caller picks another name. A file system
-// without locks gives no lock and no cleaner either.
-bool lockNew(int fd, const fs::path& path)
-{
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        return errno != EWOULDBLOCK;
-    }
-    return nameHolds(path, fd);
+    return files_sys::nameHolds(path, handle);
 }
 
 // Nearest existing folder at or above `folder`, for questions about its file system.
@@ -177,6 +142,9 @@ bool makeFolders(const fs::path& folder, std::vector<fs::path>& created, std::st
 
 } // namespace
 
+// Only Windows keeps others from a file that is open; a running game holds its jar that way.
+const char* const kHeldElsewhereMessage = "Close Minecraft and its launcher, then try again.";
+
 std::optional<TempFile> TempFile::create(const fs::path& finalPath, std::string& error, LinkRule links)
 {
     if (hasNul(finalPath)) {
@@ -187,13 +155,11 @@ std::optional<TempFile> TempFile::create(const fs::path& finalPath, std::string&
     TempFile file;
     file.mShown = finalPath;
     file.mTarget = finalPath;
-    struct stat info{};
-    const bool linked = ::lstat(finalPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    const bool linked = files_sys::isLink(finalPath);
     if (linked && links == LinkRule::WriteThrough) {
-        std::error_code ec;
-        file.mTarget = fs::weakly_canonical(finalPath, ec);
-        if (ec) {
-            error = "couldn't write " + printable(finalPath) + " (its link can't be followed: " + ec.message() + ")";
+        std::string reason;
+        if (!files_sys::resolveLinks(finalPath, file.mTarget, reason)) {
+            error = "couldn't write " + printable(finalPath) + " (its link can't be followed: " + reason + ")";
             return std::nullopt;
         }
     }
@@ -204,40 +170,34 @@ std::optional<TempFile> TempFile::create(const fs::path& finalPath, std::string&
     if (file.mCreatedFolders.empty())
         removeDeadTemporaries(parent);
 
-    for (int attempt = 0; attempt < kNameAttempts && file.mFd < 0; ++attempt) {
+    int code = 0;
+    for (int attempt = 0; attempt < kNameAttempts && file.mHandle == files_sys::kNoHandle; ++attempt) {
         file.mPath = temporaryName(file.mTarget);
         // Readable too: a download is copied on from the very file that was checked, never
         // reopened by a name someone else could swap.
-        const int fd = ::open(file.mPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int code = errno;
+        files_sys::Handle handle = files_sys::kNoHandle;
+        code = files_sys::createHeldFile(file.mPath, handle);
+        if (code != 0) {
             file.mPath.clear(); // not ours to remove
-            if (code == EEXIST)
+            if (files_sys::classify(code) == files_sys::Reason::Exists)
                 continue;
             error = writeFailure(finalPath, code);
             return std::nullopt;
         }
-        if (lockNew(fd, file.mPath)) {
-            file.mFd = fd;
-        } else {
-            ::close(fd); // the cleaner that holds it removes it
-            file.mPath.clear();
-        }
+        file.mHandle = handle;
     }
-    if (file.mFd < 0) {
-        error = writeFailure(finalPath, EEXIST);
+    if (file.mHandle == files_sys::kNoHandle) {
+        error = writeFailure(finalPath, code);
         return std::nullopt;
     }
     // A replaced file keeps its permissions.
-    struct stat old{};
-    const int found = linked && links == LinkRule::Replace ? -1 : ::stat(file.mTarget.c_str(), &old);
-    if (found == 0 && S_ISREG(old.st_mode))
-        ::fchmod(file.mFd, old.st_mode & 07777);
+    if (!(linked && links == LinkRule::Replace))
+        files_sys::keepPermissions(file.mHandle, file.mTarget);
     return file;
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : mFd(std::exchange(other.mFd, -1)),
+    : mHandle(std::exchange(other.mHandle, files_sys::kNoHandle)),
       mPath(std::move(other.mPath)),
       mTarget(std::move(other.mTarget)),
       mShown(std::move(other.mShown)),
@@ -252,7 +212,7 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept
 {
     if (this != &other) {
         discard();
-        mFd = std::exchange(other.mFd, -1);
+        mHandle = std::exchange(other.mHandle, files_sys::kNoHandle);
         mPath = std::move(other.mPath);
         mTarget = std::move(other.mTarget);
         mShown = std::move(other.mShown);
@@ -274,51 +234,65 @@ void TempFile::discard()
     if (mCommitted)
         return;
     mCommitted = true; // once
-    // Removed while still locked, so no cleaner ever sees it unlocked.
-    if (!mPath.empty() && mFd >= 0 && nameHolds(mPath, mFd))
-        ::unlink(mPath.c_str());
-    if (mFd >= 0) {
-        ::close(mFd);
-        mFd = -1;
+    // Removed while still held, so no cleaner ever sees it free.
+    if (!mPath.empty() && mHandle != files_sys::kNoHandle && nameHolds(mPath, mHandle))
+        files_sys::removeHeldFile(mHandle, mPath);
+    if (mHandle != files_sys::kNoHandle) {
+        files_sys::close(mHandle);
+        mHandle = files_sys::kNoHandle;
     }
     removeEmptyFolders(mCreatedFolders);
 }
 
 bool TempFile::write(const void* data, std::size_t size, std::string& error)
 {
-    if (mFd < 0) {
-        error = writeFailure(mShown, EBADF);
+    if (mHandle == files_sys::kNoHandle || mCommitted) {
+        error = writeFailure(mShown, files_sys::closedCode());
         return false;
     }
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(mFd, at, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = writeFailure(mShown, errno);
-            return false;
-        }
-        at += written;
-        size -= static_cast<std::size_t>(written);
-        mWritten += static_cast<std::uint64_t>(written);
+    if (const int code = files_sys::writeAll(mHandle, data, size); code != 0) {
+        error = writeFailure(mShown, code);
+        return false;
     }
+    mWritten += size;
     if (mWritten - mWriteBackStarted >= kWriteBackStep) {
         // The disk works while the next bytes arrive; waiting on the range before this one
         // keeps the unwritten data below two steps.
-        files_sys::startWriteBack(mFd, mWriteBackStarted, mWritten - mWriteBackStarted);
-        files_sys::waitForWriteBack(mFd, mWriteBackStarted);
+        files_sys::startWriteBack(mHandle, mWriteBackStarted, mWritten - mWriteBackStarted);
+        files_sys::waitForWriteBack(mHandle, mWriteBackStarted);
         mWriteBackStarted = mWritten;
     }
     return true;
 }
 
+bool TempFile::writeAt(std::uint64_t offset, const void* data, std::size_t size, std::string& error)
+{
+    int code = mHandle == files_sys::kNoHandle || mCommitted ? files_sys::closedCode() : 0;
+    // Only inside what was written, so that the size commit checks stays the one write made.
+    if (code == 0 && (offset > mWritten || size > mWritten - offset))
+        code = files_sys::outOfRangeCode();
+    if (code == 0)
+        code = files_sys::writeAt(mHandle, offset, data, size);
+    if (code != 0) {
+        error = "couldn't write " + printable(mShown) + " (" + files_sys::describe(code) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool TempFile::readAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got, std::string& reason) const
+{
+    got = 0;
+    const int code = mHandle == files_sys::kNoHandle ? files_sys::closedCode() : files_sys::readAt(mHandle, offset, data, size, got);
+    if (code != 0)
+        reason = files_sys::describe(code);
+    return code == 0;
+}
+
 bool TempFile::onFileSystemOf(const fs::path& target) const
 {
-    struct stat own{};
-    struct stat there{};
-    return mFd >= 0 && ::fstat(mFd, &own) == 0 &&
-           ::stat(existingAncestor(target.parent_path()).c_str(), &there) == 0 && own.st_dev == there.st_dev;
+    return mHandle != files_sys::kNoHandle &&
+           files_sys::sameFileSystem(mHandle, existingAncestor(target.parent_path()));
 }
 
 bool TempFile::commit(std::string& error)
@@ -328,8 +302,8 @@ bool TempFile::commit(std::string& error)
 
 bool TempFile::commitAs(const fs::path& target, std::string& error)
 {
-    if (mFd < 0 || mCommitted) {
-        error = writeFailure(target == mTarget ? mShown : target, EBADF);
+    if (mHandle == files_sys::kNoHandle || mCommitted) {
+        error = writeFailure(target == mTarget ? mShown : target, files_sys::closedCode());
         return false;
     }
     if (target != mTarget) {
@@ -345,33 +319,36 @@ bool TempFile::commitAs(const fs::path& target, std::string& error)
         }
     }
     // Without the sync a power cut after the rename can leave the new name on an empty file.
-    if (::fsync(mFd) != 0) {
-        error = writeFailure(mShown, errno);
+    if (const int code = files_sys::flush(mHandle); code != 0) {
+        error = writeFailure(mShown, code);
         discard();
         return false;
     }
     // Only the file this run wrote, whole, ever takes the final name.
-    if (!nameHolds(mPath, mFd)) {
+    if (!nameHolds(mPath, mHandle)) {
         error = "couldn't write " + printable(mShown) + " (another program removed or replaced it while it was written)";
         mPath.clear(); // whatever has the name now is not ours
         discard();
         return false;
     }
-    struct stat own{};
-    if (::fstat(mFd, &own) != 0 || static_cast<std::uint64_t>(own.st_size) != mWritten) {
+    std::uint64_t held = 0;
+    if (!files_sys::sizeOf(mHandle, held) || held != mWritten) {
         error = "couldn't write " + printable(mShown) + " (another program changed it while it was written)";
         discard();
         return false;
     }
-    // Renamed while still locked: an unlocked temporary is a dead run's.
-    if (::rename(mPath.c_str(), target.c_str()) != 0) {
-        error = "couldn't replace " + printable(mShown) + " (" + std::strerror(errno) + "; is it open in another program?)";
+    // Renamed while still held: a temporary nobody holds is a dead run's.
+    if (const int code = files_sys::renameHeld(mHandle, mPath, target); code != 0) {
+        if (files_sys::classify(code) == files_sys::Reason::InUse)
+            error = kHeldElsewhereMessage;
+        else
+            error = "couldn't replace " + printable(mShown) + " (" + files_sys::describe(code) + "; is it open in another program?)";
         discard();
         return false;
     }
     mCommitted = true;
-    ::close(mFd); // after the sync above a close has nothing left to report
-    mFd = -1;
+    files_sys::close(mHandle); // after the sync above a close has nothing left to report
+    mHandle = files_sys::kNoHandle;
 
     int code = syncFolderCode(target.parent_path());
     if (code == 0 && mPath.parent_path() != target.parent_path())
@@ -404,35 +381,29 @@ std::optional<StagingFolder> StagingFolder::create(const fs::path& stagingRoot, 
 
     StagingFolder folder;
     folder.mTarget = finalPath;
-    for (int attempt = 0; attempt < kNameAttempts && folder.mFd < 0; ++attempt) {
+    int code = 0;
+    for (int attempt = 0; attempt < kNameAttempts && folder.mHandle == files_sys::kNoHandle; ++attempt) {
         const fs::path path = stagingRoot / temporaryName(finalPath).filename();
-        if (::mkdir(path.c_str(), 0755) != 0) {
-            const int code = errno;
-            if (code == EEXIST)
+        files_sys::Handle handle = files_sys::kNoHandle;
+        code = files_sys::createHeldFolder(path, handle);
+        if (code != 0) {
+            if (files_sys::classify(code) == files_sys::Reason::Exists)
                 continue;
-            error = "couldn't create the folder " + printable(path) + " (" + std::strerror(code) + ")";
+            error = "couldn't create the folder " + printable(path) + " (" + files_sys::describe(code) + ")";
             return std::nullopt;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && lockNew(fd, path)) {
-            folder.mFd = fd;
-            folder.mPath = path;
-        } else if (fd >= 0) {
-            ::close(fd); // the cleaner that holds it removes it
-        } else {
-            ::rmdir(path.c_str());
-        }
+        folder.mHandle = handle;
+        folder.mPath = path;
     }
-    if (folder.mFd < 0) {
-        error = "couldn't create the folder " + printable(stagingRoot) + " (" + std::strerror(EEXIST) + ")";
+    if (folder.mHandle == files_sys::kNoHandle) {
+        error = "couldn't create the folder " + printable(stagingRoot) + " (" + files_sys::describe(code) + ")";
         return std::nullopt;
     }
-    ::fchmod(folder.mFd, 0755); // whatever the umask took away would stay with what this becomes
     return folder;
 }
 
 StagingFolder::StagingFolder(StagingFolder&& other) noexcept
-    : mFd(std::exchange(other.mFd, -1)),
+    : mHandle(std::exchange(other.mHandle, files_sys::kNoHandle)),
       mPath(std::move(other.mPath)),
       mTarget(std::move(other.mTarget)),
       mCommitted(std::exchange(other.mCommitted, true))
@@ -443,7 +414,7 @@ StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept
 {
     if (this != &other) {
         discard();
-        mFd = std::exchange(other.mFd, -1);
+        mHandle = std::exchange(other.mHandle, files_sys::kNoHandle);
         mPath = std::move(other.mPath);
         mTarget = std::move(other.mTarget);
         mCommitted = std::exchange(other.mCommitted, true);
@@ -461,41 +432,39 @@ void StagingFolder::discard()
     if (mCommitted)
         return;
     mCommitted = true;
-    if (mFd >= 0 && nameHolds(mPath, mFd)) {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored); // never follows links inside
-    }
-    if (mFd >= 0) {
-        ::close(mFd);
-        mFd = -1;
+    if (mHandle != files_sys::kNoHandle && nameHolds(mPath, mHandle))
+        files_sys::removeHeldFolder(mHandle, mPath);
+    if (mHandle != files_sys::kNoHandle) {
+        files_sys::close(mHandle);
+        mHandle = files_sys::kNoHandle;
     }
 }
 
 bool StagingFolder::commit(std::string& reason)
 {
-    if (mFd < 0 || mCommitted) {
-        reason = std::strerror(EBADF);
+    if (mHandle == files_sys::kNoHandle || mCommitted) {
+        reason = files_sys::describe(files_sys::closedCode());
         return false;
     }
-    if (!nameHolds(mPath, mFd)) {
+    if (!nameHolds(mPath, mHandle)) {
         reason = "another program removed or replaced it while it was written";
         mPath.clear();
         discard();
         return false;
     }
-    if (::rename(mPath.c_str(), mTarget.c_str()) != 0) {
-        reason = std::strerror(errno);
+    if (const int code = files_sys::renameHeld(mHandle, mPath, mTarget); code != 0) {
+        reason = files_sys::describe(code);
         discard();
         return false;
     }
     mCommitted = true;
-    ::close(mFd);
-    mFd = -1;
+    files_sys::close(mHandle);
+    mHandle = files_sys::kNoHandle;
     const int code = syncFolderCode(mTarget.parent_path()); // the rename is what makes it exist
     if (code == 0 && mPath.parent_path() != mTarget.parent_path())
         syncFolderCode(mPath.parent_path());
     if (code != 0) {
-        reason = std::strerror(code);
+        reason = files_sys::describe(code);
         return false;
     }
     return true;
@@ -506,32 +475,18 @@ void removeDeadTemporaries(const fs::path& folder)
     std::vector<fs::path> candidates;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (isTemporaryName(it->path().filename().native()))
+        if (isTemporaryName(utf8FromPath(it->path().filename())))
             candidates.push_back(it->path());
     }
-    for (const fs::path& path : candidates) {
-        // Non-blocking, so that a pipe planted under such a name can't stop us; never a link.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info{};
-        // A live run holds its temporary's lock; only what nobody holds is a dead run's.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && nameHolds(path, fd)) {
-            std::error_code ignored;
-            if (S_ISDIR(info.st_mode))
-                fs::remove_all(path, ignored);
-            else
-                ::unlink(path.c_str());
-        }
-        ::close(fd);
-    }
+    for (const fs::path& path : candidates)
+        files_sys::removeIfUnheld(path);
 }
 
 bool readFile(const fs::path& path, std::string& out, std::string& error)
 {
     // stdio rather than a stream: a stream reports a read error (a folder opened as a file)
     // by throwing.
-    std::FILE* file = hasNul(path) ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* file = openForReading(path);
     if (file == nullptr) {
         error = "couldn't open " + printable(path);
         return false;
@@ -590,14 +545,24 @@ bool syncFolder(const fs::path& folder)
     return syncFolderCode(folder) == 0;
 }
 
+bool heldElsewhere(const fs::path& path)
+{
+    return !hasNul(path) && files_sys::heldElsewhere(path);
+}
+
+std::FILE* openForReading(const fs::path& path)
+{
+    return hasNul(path) ? nullptr : files_sys::openForReading(path);
+}
+
 fs::path pathFromUtf8(std::string_view text)
 {
-    return fs::path(std::string(text));
+    return files_sys::pathFromUtf8(text);
 }
 
 std::string utf8FromPath(const fs::path& path)
 {
-    return path.native();
+    return files_sys::utf8FromPath(path);
 }
 
 } // namespace zarnith

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,8 +53,14 @@ public:
     // True when a rename can carry the temporary to `target` (a folder on the way may be missing).
     bool onFileSystemOf(const std::filesystem::path& target) const;
 
+    // Overwrites bytes this file already holds (a field in a header written earlier); the size
+    // stays what write made it.
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t size, std::string& error);
+    // Reads back what was written, from `offset`; `got` 0 means the end. False with the
+    // system's words in `reason`.
+    bool readAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got, std::string& reason) const;
+
     std::uint64_t size() const { return mWritten; } // bytes written so far
-    int fd() const { return mFd; } // open for reading and writing
     const std::filesystem::path& path() const { return mPath; } // the temporary
     const std::filesystem::path& target() const { return mTarget; } // what commit replaces
 
@@ -61,7 +68,7 @@ private:
     TempFile() = default;
     void discard();
 
-    int mFd = -1;
+    std::intptr_t mHandle = -1; // the system's descriptor or handle, open for reading and writing
     std::filesystem::path mPath;
     std::filesystem::path mTarget;
     std::filesystem::path mShown; // the name the caller asked for, for messages
@@ -97,7 +104,7 @@ private:
     StagingFolder() = default;
     void discard();
 
-    int mFd = -1; // holds the lock
+    std::intptr_t mHandle = -1; // holds the folder against cleaners
     std::filesystem::path mPath;
     std::filesystem::path mTarget;
     bool mCommitted = false;
@@ -131,7 +138,17 @@ bool writeAtomicInside(const std::filesystem::path& folder, const std::filesyste
 // folder can't be opened or synced (a file system that can't sync folders counts as synced).
 bool syncFolder(const std::filesystem::path& folder);
 
-// Paths are carried as UTF-8 text; on Linux the bytes pass through unchanged.
+// True when another program holds the file open so that it can't be removed or replaced now
+// (on Windows a running game holds its jar so); never on Linux, where that is no obstacle.
+bool heldElsewhere(const std::filesystem::path& path);
+// What the player reads when heldElsewhere stops a change.
+extern const char* const kHeldElsewhereMessage;
+
+// fopen(path, "rb") for any path the program carries; null when it can't be opened.
+std::FILE* openForReading(const std::filesystem::path& path);
+
+// Paths are carried as UTF-8 text; on Linux the bytes pass through unchanged, on Windows they
+// become UTF-16 (text that isn't UTF-8 comes back with replacement characters).
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8FromPath(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -7,7 +8,7 @@
 
 namespace zarnith {
 
-// An exclusive advisory lock (flock) on ".zarnith-install.lock" in a folder, held while an
+// An exclusive lock (flock, or LockFileEx on Windows) on ".zarnith-install.lock" in a folder, held while an
 // installation writes there, so that two installers never build into the same place at once.
 // The lock file stays: removing it would let a third run lock a file nobody else sees.
 class FolderLock {
@@ -38,8 +39,8 @@ public:
     ~FolderLock();
 
 private:
-    explicit FolderLock(int fd) : mFd(fd) {}
-    int mFd = -1;
+    explicit FolderLock(std::intptr_t handle) : mHandle(handle) {}
+    std::intptr_t mHandle = -1; // the lock file's descriptor or handle
 };
 
 } // namespace zarnith

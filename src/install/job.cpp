@@ -405,7 +405,7 @@ bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
     // Written once where it can be: the checked download itself takes the final name.
     const bool placed = target == jarTarget || jar->onFileSystemOf(target)
                             ? jar->commitAs(target, stepError)
-                            : writeAtomicFromFile(target, jar->fd(), jarSize, stepError);
+                            : writeAtomicFromFile(target, *jar, jarSize, stepError);
     jar.reset();
     if (placed)
         placedJar = target;
@@ -417,11 +417,11 @@ bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
     const fs::path directory = pathFromUtf8(folder);
     const std::string& fileName = context.release.fileName;
     const fs::path target = directory / pathFromUtf8(fileName);
-    if (!staysInside(directory, target, stepError) || !writeJar(target, stepError))
+    if (!staysInside(directory, target, stepError))
         return false;
 
-    // Only now that the new jar is in place do older copies go. Listed first, removed after,
-    // so the listing never sees its own removals.
+    // Older copies go only once the new jar is in place. Listed first, removed after, so the
+    // listing never sees its own removals.
     const std::string keep = lowerAscii(fileName);
     std::vector<fs::path> older;
     std::error_code ec;
@@ -432,6 +432,15 @@ bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
         if (isRegularFile(it->path()))
             older.push_back(it->path());
     }
+    // A copy a running game holds could not go, and two copies stop the game: nothing is placed.
+    for (const fs::path& path : older) {
+        if (heldElsewhere(path)) {
+            stepError = kHeldElsewhereMessage;
+            return false;
+        }
+    }
+    if (!writeJar(target, stepError))
+        return false;
     for (const fs::path& path : older) {
         std::error_code ignored;
         fs::remove(path, ignored);

@@ -10,12 +10,13 @@ namespace zarnith::launch {
 // status 0. A child that keeps running is not waited for again.
 bool spawn(const std::vector<std::string>& arguments);
 
-// Starts the Modrinth App with the file, trying the native commands and then Flatpak.
-// True when one of them started.
+// Starts the Modrinth App with the file: on Linux trying the native commands and then Flatpak,
+// on Windows through the file type's association. True when one of them started.
 bool openInModrinthApp(const std::string& file);
 
-// Whether the Minecraft Launcher is running. There is no Minecraft Launcher for Linux that
-// rewrites its profile list behind our back, so this always reports false here.
+// Whether the Minecraft Launcher is running, found by its executable's name. There is no
+// Minecraft Launcher for Linux that rewrites its profile list behind our back, so on Linux this
+// always reports false.
 bool minecraftLauncherRunning();
 
 } // namespace zarnith::launch

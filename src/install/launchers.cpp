@@ -1,24 +1,22 @@
 #include "install/launchers.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "install/files.h"
+#include "install/launcher_places.h"
 
 namespace zarnith {
 namespace {
 
 namespace fs = std::filesystem;
 
-// On Linux paths are bytes; UTF-8 text passes through unchanged.
-fs::path fromUtf8(std::string_view text) { return fs::path(std::string(text)); }
-std::string toUtf8(fs::path path) { return path.native(); }
+fs::path fromUtf8(std::string_view text) { return pathFromUtf8(text); }
+std::string toUtf8(const fs::path& path) { return utf8FromPath(path); }
 
 bool isAbsoluteDirectory(const fs::path& path) {
-    if (!path.has_root_directory())
+    if (!path.is_absolute())
         return false;
     std::error_code error;
     return fs::is_directory(path, error); // follows symbolic links; an error means "no"
@@ -33,43 +31,13 @@ Launcher pick(Destination destination, const std::vector<fs::path>& candidates) 
     return {destination, toUtf8(candidates.front()), false};
 }
 
-fs::path userHome(const std::string& home) {
-    if (!home.empty())
-        return fromUtf8(home);
-    if (const char* env = std::getenv("HOME"); env && *env)
-        return fromUtf8(env);
-    // getpwuid_r keeps this safe to call from any thread.
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
-        return fromUtf8(result->pw_dir);
-    return {};
-}
-
-fs::path dataHome(const std::string& home, const fs::path& homePath) {
-    if (home.empty())
-        if (const char* env = std::getenv("XDG_DATA_HOME"); env && env[0] == '/')
-            return fromUtf8(env);
-    return homePath / ".local" / "share";
-}
-
 } // namespace
 
 std::array<Launcher, kDestinationCount> detectLaunchers(const std::string& home) {
-    const fs::path h = userHome(home);
-    const fs::path d = dataHome(home, h);
-    const fs::path f = h / ".var" / "app";
-
     std::array<Launcher, kDestinationCount> launchers;
-    launchers[0] = pick(Destination::MinecraftLauncher, {h / ".minecraft", f / "com.mojang.Minecraft" / ".minecraft"});
-    launchers[1] = pick(Destination::CurseForge, {h / "Documents" / "curseforge" / "minecraft", h / "curseforge" / "minecraft"});
-    launchers[2] = pick(Destination::ModrinthApp,
-                        {d / "ModrinthApp", h / ".config" / "ModrinthApp", f / "com.modrinth.ModrinthApp" / "data" / "ModrinthApp",
-                         d / "com.modrinth.theseus"});
-    launchers[3] = pick(Destination::PrismLauncher,
-                        {d / "PrismLauncher", f / "org.prismlauncher.PrismLauncher" / "data" / "PrismLauncher"});
+    for (const Destination destination :
+         {Destination::MinecraftLauncher, Destination::CurseForge, Destination::ModrinthApp, Destination::PrismLauncher})
+        launchers[static_cast<int>(destination)] = pick(destination, launcher_places::candidates(destination, home));
     launchers[4] = {Destination::OtherFolder, {}, false};
     return launchers;
 }

@@ -49,7 +49,7 @@ std::string fileUri(const std::string& path)
 // A write-ahead-log database, by the format bytes of its header.
 bool usesWal(const fs::path& database)
 {
-    std::FILE* file = std::fopen(database.c_str(), "rb");
+    std::FILE* file = openForReading(database);
     if (!file)
         return false;
     unsigned char header[20] = {};
@@ -58,7 +58,7 @@ bool usesWal(const fs::path& database)
     return read && header[18] == 2 && header[19] == 2;
 }
 
-bool exists(const fs::path& path)
+bool isPresent(const fs::path& path)
 {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -101,8 +101,11 @@ bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersi
     // Reading must leave no -wal or -shm file behind. A write-ahead-log database without both
     // of them (the app is closed) is read as immutable: its main file then holds everything.
     std::string uri = fileUri(utf8FromPath(database)) + "?mode=ro";
-    const std::string path = database.native();
-    if (usesWal(database) && !(exists(path + "-wal") && exists(path + "-shm")))
+    fs::path wal = database;
+    fs::path shm = database;
+    wal += "-wal";
+    shm += "-shm";
+    if (usesWal(database) && !(isPresent(wal) && isPresent(shm)))
         uri += "&immutable=1";
 
     sqlite3* raw = nullptr;

@@ -1,7 +1,5 @@
 #include "install/packs.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,20 +20,7 @@ PackageWriter::PackageWriter(TempFile temp)
       zip([this](const char* data, std::size_t size) { return file.write(data, size, writeError); },
           [this](std::uint64_t offset, const char* data, std::size_t size) {
               // One small field inside bytes this file wrote itself, seldom more than a page back.
-              while (size > 0) {
-                  const ssize_t done = ::pwrite(file.fd(), data, size, static_cast<off_t>(offset));
-                  if (done < 0 && errno == EINTR)
-                      continue;
-                  if (done <= 0) {
-                      writeError = "couldn't write " + utf8FromPath(file.target()) + " ("
-                          + std::strerror(done < 0 ? errno : EIO) + ")";
-                      return false;
-                  }
-                  data += done;
-                  size -= static_cast<std::size_t>(done);
-                  offset += static_cast<std::uint64_t>(done);
-              }
-              return true;
+              return file.writeAt(offset, data, size, writeError);
           })
 {
 }

@@ -50,7 +50,7 @@ void removeOldStaging(const fs::path& stagingRoot)
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(stagingRoot, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (it->path().filename().native().starts_with("zarnith-") && it->is_directory(typeError) && !it->is_symlink(typeError))
+        if (utf8FromPath(it->path().filename()).starts_with("zarnith-") && it->is_directory(typeError) && !it->is_symlink(typeError))
             stale.push_back(it->path());
     }
     for (const fs::path& path : stale)

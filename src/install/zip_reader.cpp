@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "install/files.h"
+
 namespace zarnith::formats {
 
 namespace {
@@ -180,7 +182,7 @@ ZipOutcome zipFileMember(const std::filesystem::path& file, std::string_view nam
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> handle(std::fopen(file.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, Closer> handle(openForReading(file));
     if (!handle)
         return refuse(error, "couldn't be opened");
     std::FILE* f = handle.get();

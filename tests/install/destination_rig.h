@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "install/job.h"
+#include "support/environment.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 
@@ -38,9 +39,9 @@ public:
         server.route(kLoaderListPath, HttpReply::json(destinationFixture("fabric-meta/loader-list-1.21.11.json")));
         server.route(kProfilePath, HttpReply::json(destinationFixture("fabric-meta/profile-1.21.11-0.17.3.json")));
         // Read by the job's worker; set before any job starts and removed after all have ended.
-        setenv("ZARNITH_FABRIC_META_URL", server.origin().c_str(), 1);
+        test::setEnvironment("ZARNITH_FABRIC_META_URL", server.origin());
     }
-    ~DestinationRig() { unsetenv("ZARNITH_FABRIC_META_URL"); }
+    ~DestinationRig() { test::unsetEnvironment("ZARNITH_FABRIC_META_URL"); }
 
     InstallJob::Context context(Destination destination, const std::string& folder) const
     {

@@ -108,15 +108,15 @@ TEST(FabricProfileId, AcceptsOnlyASingleSafeName)
 
 TEST(FabricMetaUrl, EnvironmentReplacesTheServiceOnlyWithAUsableUrl)
 {
-    unsetenv("ZARNITH_FABRIC_META_URL");
+    test::unsetEnvironment("ZARNITH_FABRIC_META_URL");
     EXPECT_EQ(fabricMetaUrl(), "https://meta.fabricmc.net");
-    setenv("ZARNITH_FABRIC_META_URL", "http://127.0.0.1:8123/", 1);
+    test::setEnvironment("ZARNITH_FABRIC_META_URL", "http://127.0.0.1:8123/");
     EXPECT_EQ(fabricMetaUrl(), "http://127.0.0.1:8123");
-    setenv("ZARNITH_FABRIC_META_URL", "ftp://example.org", 1);
+    test::setEnvironment("ZARNITH_FABRIC_META_URL", "ftp://example.org");
     EXPECT_EQ(fabricMetaUrl(), "https://meta.fabricmc.net");
-    setenv("ZARNITH_FABRIC_META_URL", "", 1);
+    test::setEnvironment("ZARNITH_FABRIC_META_URL", "");
     EXPECT_EQ(fabricMetaUrl(), "https://meta.fabricmc.net");
-    unsetenv("ZARNITH_FABRIC_META_URL");
+    test::unsetEnvironment("ZARNITH_FABRIC_META_URL");
 }
 
 // The Minecraft Launcher without an installation entry: the Fabric step and the jar only.

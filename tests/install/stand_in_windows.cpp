@@ -1,0 +1,30 @@
+// A program for the process tests to start under any name: "exit N" ends at once with status N,
+// "wait SECONDS" keeps running, "record FILE ARGUMENTS..." writes its arguments to FILE, one a line.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc >= 3 && std::wcscmp(argv[1], L"exit") == 0)
+        return std::wcstol(argv[2], nullptr, 10);
+    if (argc >= 3 && std::wcscmp(argv[1], L"wait") == 0) {
+        ::Sleep(static_cast<DWORD>(std::wcstol(argv[2], nullptr, 10)) * 1000);
+        return 0;
+    }
+    if (argc >= 3 && std::wcscmp(argv[1], L"record") == 0) {
+        std::FILE* file = ::_wfopen(argv[2], L"wb");
+        if (!file)
+            return 3;
+        for (int i = 3; i < argc; ++i) {
+            char text[1024] = {};
+            ::WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text, sizeof text, nullptr, nullptr);
+            std::fprintf(file, "%s\n", text);
+        }
+        std::fclose(file);
+        return 0;
+    }
+    return 2;
+}
