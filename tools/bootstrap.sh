@@ -19,6 +19,7 @@ GTEST_VERSION="1.12.1-0.2"
 GTEST_MINGW_DIR="$CACHE/googletest-1.12.1-mingw"
 DEFLATE_VERSION="1.14-1"
 DEFLATE_MINGW_DIR="$CACHE/libdeflate-1.14-mingw"
+SDL_MINGW_DIR="$CACHE/sdl3-3.2.10-mingw"
 SQLITE_VERSION="3.40.1-2+deb12u2"
 SQLITE_MINGW_DIR="$CACHE/sqlite-3.40.1-mingw"
 
@@ -33,8 +34,9 @@ APT_PACKAGES=(
   fonts-noto-core fonts-noto-extra fonts-dejavu-core python3-fonttools python3-brotli python3-pil
 )
 WINDOWS_APT_PACKAGES=(
-  cmake ninja-build make dpkg-dev nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64
+  cmake ninja-build make dpkg-dev nlohmann-json3-dev libstb-dev g++-mingw-w64-x86-64-posix wine64
   gcc tcl # SQLite's generators run on this machine
+  fonts-noto-core fonts-noto-extra python3-fonttools python3-brotli python3-pil # the embedded fonts and the icon
 )
 
 die() { echo "bootstrap: $*" >&2; exit 1; }
@@ -213,6 +215,16 @@ build_deflate_mingw() {
   touch "$DEFLATE_MINGW_DIR/.done"
 }
 
+# SDL3 for Windows, static, from the same source package as the Linux build. Debian's "+ds"
+# source leaves out the precompiled Direct3D shader headers, so the Direct3D renderers and SDL's
+# GPU API (which needs them too) are off: the Windows build draws through OpenGL or SDL's software
+# renderer.
+build_sdl3_mingw() {
+  build_sdl3_into "$SDL_MINGW_DIR" " for Windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+    -DSDL_STATIC=ON -DSDL_SHARED=OFF \
+    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF
+}
+
 # SQLite's source tree is turned into its one-file amalgamation by its own generators, run here
 # (they need tclsh and the machine's C compiler); only that file is compiled for Windows.
 build_sqlite_mingw() {
@@ -241,6 +253,10 @@ if [ "${1:-}" = "--windows" ]; then
   build_gtest_mingw
   build_deflate_mingw
   build_sqlite_mingw
+  build_sdl3_mingw
+  # The window's parts that are not platform code: Dear ImGui's sources and the embedded font.
+  fetch_imgui
+  fetch_pixelify
   exit 0
 fi
 

@@ -5,18 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <optional>
 #include <utility>
-
-#include <unistd.h>
 
 #include <SDL3/SDL.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
 #include "host/png_writer.h"
+#include "host/process_clock.h"
 #include "host/resources.h"
 #include "host/rune.h"
 #include "host/blit.h"
@@ -55,30 +52,6 @@ bool savePng(SDL_Surface* surface, const std::string& path) {
         return false; // SDL_ConvertPixels has set the error
     // SDL_SaveFile takes the path as UTF-8, like the rest of SDL.
     return SDL_SaveFile(path.c_str(), png.bytes.get(), png.size);
-}
-
-// Seconds since this process started, from its start time in /proc/self/stat (in clock ticks
-// since boot, so to within 10 ms) and the boot-time clock; nothing when it cannot be read.
-std::optional<double> secondsSinceProcessStart() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const std::size_t commandEnd = stat.rfind(')'); // the command name may hold spaces
-    if (commandEnd == std::string::npos)
-        return std::nullopt;
-    // The start time is the 22nd field; the text after the name begins with the 3rd.
-    unsigned long long startTicks = 0;
-    const char* at = stat.c_str() + commandEnd + 1;
-    for (int field = 3; field < 22 && at; ++field) {
-        at = std::strchr(at + 1, ' ');
-    }
-    if (!at || std::sscanf(at, " %llu", &startTicks) != 1)
-        return std::nullopt;
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    timespec now{};
-    if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
-        return std::nullopt;
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / double(ticksPerSecond);
 }
 
 } // namespace
@@ -295,11 +268,10 @@ bool Host::checkPixelSize(int width, int height, std::string& error) const {
 
 void Host::noteFirstPresent() {
     logFirstPresent = false;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    const MonotonicReading now = readMonotonicClock();
     const std::optional<double> sinceStart = secondsSinceProcessStart();
     SDL_Log("First frame presented %.3f s after the process started (monotonic clock %lld.%09ld s)",
-            sinceStart.value_or(-1.0), static_cast<long long>(now.tv_sec), now.tv_nsec);
+            sinceStart.value_or(-1.0), now.seconds, now.nanoseconds);
 }
 
 Host::~Host() {

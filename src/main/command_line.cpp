@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "main/config.h"
+#include "main/interruption.h"
 #include "release/deployment.h"
 
 namespace zarnith {
@@ -170,8 +171,7 @@ Exit codes:
   1  the installer could not start, the screenshot could not be written, or the installation failed
   2  the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL
   3  --expect named another screen than the one showing
-  130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was cancelled first
-
+)") + interruptionExitCodes() + std::string(R"(
 Environment:
   ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of )") +
            std::string(kFabricMetaUrl) + "\n                           (an http or https URL; any other value stops the program)\n";

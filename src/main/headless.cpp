@@ -1,7 +1,6 @@
 #include "main/headless.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "install/launchers.h"
 #include "install/update_in_place.h"
 #include "main/config.h"
+#include "main/console.h"
 #include "main/interruption.h"
 #include "main/progress_line.h"
 #include "main/terminal_text.h"
@@ -70,10 +70,9 @@ void reportCandidates(const CommandLine& commandLine, Destination destination, c
 
 int runHeadless(const CommandLine& commandLine)
 {
-    // A reader that goes away (`| head -1`) must not end the installation halfway: writing to
-    // the closed pipe fails with EPIPE instead, the line is lost and the run carries on. Only
-    // here, as programs the windowed run starts would inherit the setting.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away (`| head -1`) must not end the installation halfway: the line is
+    // lost and the run carries on.
+    keepRunningWhenReaderLeaves();
     catchInterruptions();
     const AppConfig config = makeConfig(commandLine, false);
     const std::optional<Destination> destination = destinationFromName(commandLine.installTo);

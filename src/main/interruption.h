@@ -15,4 +15,7 @@ bool interrupted();
 // default action, so that the shell or service manager sees how the program ended.
 [[noreturn]] void endByInterruption();
 
+// The help text's line (or lines) on the exit code an interruption ends the program with.
+const char* interruptionExitCodes();
+
 } // namespace zarnith

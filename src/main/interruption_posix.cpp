@@ -60,4 +60,9 @@ void endByInterruption()
     _exit(128 + number); // not reached unless the signal could not end the program
 }
 
+const char* interruptionExitCodes()
+{
+    return "  130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was cancelled first\n";
+}
+
 } // namespace zarnith

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/fabric.h"
+#include "main/arguments.h"
 #include "main/command_line.h"
 #include "main/config.h"
+#include "main/console.h"
 #include "main/headless.h"
 #include "main/standard_streams.h"
 #include "main/status.h"
@@ -17,12 +20,21 @@
 #include "net/http.h"
 #include "release/deployment.h"
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
     using namespace zarnith;
 
     // Before anything else opens a file, which would otherwise take a closed stream's number.
     if (!openClosedStandardStreams())
         return 1;
+    prepareConsole();
+
+    const std::vector<std::string> arguments = utf8Arguments(systemArgc, systemArgv);
+    std::vector<const char*> argumentPointers;
+    for (const std::string& argument : arguments)
+        argumentPointers.push_back(argument.c_str());
+    argumentPointers.push_back(nullptr);
+    const int argc = int(arguments.size());
+    const char* const* argv = argumentPointers.data();
 
     switch (requestOf(argc, argv)) {
     case Request::Version: std::fputs(versionText().c_str(), stdout); return 0;
@@ -52,5 +64,7 @@ int main(int argc, char** argv) {
     // --install-to wins over --screenshot: the headless installation opens no window at all.
     if (!commandLine.installTo.empty())
         return runHeadless(commandLine);
+    if (commandLine.screenshot.empty())
+        releaseOwnConsole();
     return runWindowed(commandLine);
 }

@@ -1,9 +1,7 @@
 #include "main/progress_line.h"
 
 #include "format/format.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "main/console.h"
 
 #include <algorithm>
 
@@ -51,15 +49,6 @@ const InstallStep* runningStep(const RunSnapshot& snapshot)
     return nullptr;
 }
 
-// Columns of the terminal behind `stream`, or 0 when unknown.
-std::size_t columns(std::FILE* stream)
-{
-    winsize size{};
-    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0)
-        return 0;
-    return size.ws_col;
-}
-
 } // namespace
 
 std::string progressText(const RunSnapshot& snapshot, std::optional<double> bytesPerSecond)
@@ -79,7 +68,7 @@ std::string progressText(const RunSnapshot& snapshot, std::optional<double> byte
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, std::FILE* other)
-    : stream(stream), live(isatty(fileno(stream)) == 1 && isatty(fileno(other)) == 1)
+    : stream(stream), live(isTerminal(stream) && isTerminal(other))
 {
 }
 
@@ -136,7 +125,7 @@ void ProgressLine::draw(std::string_view text, Clock::time_point now)
     }
     // A line longer than the terminal would wrap, and "\r" could no longer reach its start.
     std::string line(text);
-    if (const std::size_t width = columns(stream); width > 1 && line.size() > width - 1)
+    if (const std::size_t width = terminalColumns(stream); width > 1 && line.size() > width - 1)
         line.resize(width - 1);
     std::string out(kEraseLine);
     out += line;

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "install/installed.h"
 #include "install/launchers.h"
 #include "main/config.h"
+#include "main/console.h"
 #include "main/terminal_text.h"
 #include "net/failure_text.h"
 #include "net/http.h"
@@ -162,7 +162,7 @@ std::string jsonText(const std::vector<Row>& rows, const std::vector<Skipped>& s
 
 int runStatus(const CommandLine& commandLine)
 {
-    std::signal(SIGPIPE, SIG_IGN); // a reader that goes away ends nothing halfway
+    keepRunningWhenReaderLeaves(); // a reader that goes away ends nothing halfway
     const AppConfig config = makeConfig(commandLine, false);
     const bool json = commandLine.status == "json";
 

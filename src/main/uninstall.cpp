@@ -1,11 +1,11 @@
 #include "main/uninstall.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "install/launchers.h"
 #include "install/removal.h"
+#include "main/console.h"
 #include "main/terminal_text.h"
 
 namespace zarnith {
@@ -24,7 +24,7 @@ void printLine(std::FILE* stream, const std::string& line)
 
 int runUninstall(const CommandLine& commandLine)
 {
-    std::signal(SIGPIPE, SIG_IGN); // a reader that goes away must not stop a removal halfway
+    keepRunningWhenReaderLeaves(); // a reader that goes away must not stop a removal halfway
     const Destination destination = destinationFromName(commandLine.uninstallFrom).value_or(Destination::OtherFolder);
     const Launcher launcher = inspectFolder(destination, commandLine.folder);
     const Removal removal = removeZarnith(launcher, commandLine.instance);
