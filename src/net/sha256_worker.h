@@ -30,7 +30,7 @@ public:
 private:
     void run();
 
-    static constexpr std::size_t kRingBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kRingBytes = std::size_t(256) << 10;
     std::unique_ptr<char[]> ring;
     Sha256 hasher; // the thread's only, until it has ended
 

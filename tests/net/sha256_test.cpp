@@ -131,7 +131,7 @@ TEST(Sha256Engines, AutomaticPicksTheAcceleratedFormWhenAvailable)
     sha256::setEngine(Engine::Automatic);
 }
 
-// The worker hashes through a 1 MiB ring: messages that wrap it several times, in pieces that
+// The worker hashes through a 256 KiB ring: messages that wrap it several times, in pieces that
 // straddle its end or exceed it whole, give the one-thread digest.
 TEST(Sha256Worker, GivesTheDigestOfEveryByteHandedOver)
 {
