@@ -47,3 +47,5 @@ foreach(source ${zarnith_fuzz_sources})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(zarnith_fuzz ${target})
 endforeach()
+# --help names the exit codes of an interruption, which the platform's interruption file states.
+target_sources(command_line_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src/main/interruption_posix.cpp)
