@@ -185,10 +185,14 @@ TEST(UpdateInPlace, AnInstanceNameNeverLeadsOutOfTheProfiles)
     ASSERT_TRUE(writeTestFile(data / "profiles" / "No mods yet" / "options.txt", "x"));
     ASSERT_TRUE(writeTestFile(data / "elsewhere" / "mods" / "keep.txt", "x"));
     ASSERT_TRUE(writeTestFile(temp / "outside" / "mods" / "keep.txt", "x"));
-    fs::create_directory_symlink(temp / "outside", data / "profiles" / "Out link");
-    fs::create_directory_symlink(data / "profiles" / "Real", data / "profiles" / "In link");
+    // Where no link can be made (Wine), the cases that need one are left out.
+    std::error_code noLinks;
+    fs::create_directory_symlink(temp / "outside", data / "profiles" / "Out link", noLinks);
+    if (!noLinks)
+        fs::create_directory_symlink(data / "profiles" / "Real", data / "profiles" / "In link", noLinks);
     ASSERT_TRUE(writeTestFile(data / "profiles" / "Mods out" / "options.txt", "x"));
-    fs::create_directory_symlink(temp / "outside" / "mods", data / "profiles" / "Mods out" / "mods");
+    if (!noLinks)
+        fs::create_directory_symlink(temp / "outside" / "mods", data / "profiles" / "Mods out" / "mods", noLinks);
 
     struct Case {
         std::string instance;
@@ -212,6 +216,8 @@ TEST(UpdateInPlace, AnInstanceNameNeverLeadsOutOfTheProfiles)
         {"Mods out", false},
     };
     for (const Case& c : cases) {
+        if (noLinks && (c.instance.ends_with(" link") || c.instance == "Mods out"))
+            continue;
         fs::path mods;
         std::string error;
         const bool ok = instanceModsFolder(Destination::ModrinthApp, data, c.instance, mods, error);
