@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Writes the pseudo-language catalog "qps" from the English catalog `msgen` makes of the template:
+every message about 40 % longer, its letters accented and the whole in brackets, so that a text
+that escaped the catalog, or does not fit its box, shows on screen.
+
+Usage: msgen po/zarnith.pot | pseudo_po.py > qps.po
+"""
+import math
+import re
+import sys
+
+ACCENTS = str.maketrans("aeiouycnAEIOUYCN", "áéíóúýçñÁÉÍÓÚÝÇÑ")
+# Placeholders, percent signs and C escapes pass unchanged.
+TOKEN = re.compile(r'(%\d+\$s|%%|\\.)')
+
+
+def visible_length(text):
+    return len(TOKEN.sub("x", text))
+
+
+def accent(text):
+    return "".join(part if TOKEN.fullmatch(part) else part.translate(ACCENTS) for part in TOKEN.split(text))
+
+
+def pseudo(pieces):
+    """pieces: the quoted parts of one msgstr, escaped as in the file."""
+    whole = "".join(pieces)
+    if not whole:
+        return pieces
+    padding = "~" * max(1, math.ceil(visible_length(whole) * 0.4) - 2)
+    pieces = [accent(p) for p in pieces]
+    pieces[0] = "[" + pieces[0]
+    # A trailing newline stays last.
+    if pieces[-1].endswith("\\n"):
+        pieces[-1] = pieces[-1][:-2] + padding + "]\\n"
+    else:
+        pieces[-1] = pieces[-1] + padding + "]"
+    return pieces
+
+
+def main():
+    lines = sys.stdin.read().split("\n")
+    out = []
+    header = True
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        match = re.match(r'^(msgstr(?:\[\d+\])?) "(.*)"$', line)
+        if not match:
+            if line.startswith("msgid ") and line != 'msgid ""':
+                header = False
+            out.append(line)
+            i += 1
+            continue
+        keyword, first = match.groups()
+        pieces = [first]
+        i += 1
+        while i < len(lines) and lines[i].startswith('"'):
+            pieces.append(lines[i][1:-1])
+            i += 1
+        if header:
+            text = "".join(pieces)
+            text = re.sub(r"Language: [^\\]*", "Language: qps", text)
+            text = text.replace("charset=CHARSET", "charset=UTF-8")
+            if "Plural-Forms:" in text:
+                text = re.sub(r"Plural-Forms: [^\\]*", "Plural-Forms: nplurals=2; plural=(n != 1);", text)
+            else:
+                text += "Plural-Forms: nplurals=2; plural=(n != 1);\\n"
+            out.append(f'{keyword} "{text}"')
+            continue
+        pieces = pseudo(pieces)
+        out.append(f'{keyword} "{pieces[0]}"')
+        out.extend(f'"{p}"' for p in pieces[1:])
+    sys.stdout.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
