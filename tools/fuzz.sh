@@ -38,7 +38,7 @@ max_len() {
   case $1 in
     iso_time) echo 64 ;;
     url | versions) echo 1024 ;;
-    command_line) echo 4096 ;;
+    command_line | language) echo 4096 ;;
     prism_config) echo 16384 ;;
     *) echo 65536 ;;
   esac

@@ -23,7 +23,8 @@ set(zarnith_fuzz_libraries
   zip_reader zarnith_install
   launcher_listing zarnith_install
   # Only command_line.cpp of the start-up folder: its library would pull in every screen.
-  command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp)
+  command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp
+  language zarnith_catalog)
 
 add_custom_target(zarnith_fuzz)
 # CMAKE_CURRENT_LIST_DIR: this file may be included from any folder.
@@ -40,7 +41,7 @@ foreach(source ${zarnith_fuzz_sources})
   add_executable(${target} ${source})
   if(library MATCHES "\\.cpp$")
     target_sources(${target} PRIVATE ${library})
-    set(library zarnith_options zarnith_gui) # its key names are Dear ImGui's
+    set(library zarnith_options zarnith_gui zarnith_catalog) # its key names are Dear ImGui's
   endif()
   target_link_libraries(${target} PRIVATE ${library})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
