@@ -12,6 +12,7 @@
 #include "app/app_config.h"
 #include "app/installed_copies.h"
 #include "app/installed_text.h"
+#include "catalog/catalog.h"
 #include "host/host.h"
 #include "host/texture.h"
 #include "install/launchers.h"
@@ -62,6 +63,9 @@ public:
     void pickFolderFor(Destination destination);
     void onFolderPicked(const std::string& path);
     void onFolderPickFailed(const std::string& message);
+    // The LANGUAGE row of the Options tab: the next language of the list, at once and for the rest
+    // of the session only (nothing is written).
+    void showNextLanguage();
 
     // The ZARNITH copies of the chosen destination (the Minecraft Launcher when none is chosen),
     // each with Update and Remove.
@@ -159,7 +163,7 @@ public:
     ManageAction confirming = ManageAction::None;
     std::size_t confirmRow = 0;  // the row `confirming` is about
     float manageScroll = 0.0f;   // rows the Manage list is scrolled by
-    std::string manageNote;      // preview only: what a confirmed removal would have done
+    catalog::Message manageNote; // preview only: what a confirmed removal would have done
 };
 
 } // namespace zarnith

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/fonts.h"
 #include "host/palette.h"
@@ -18,23 +19,36 @@ namespace {
 // What the details panel says a destination will do with the release.
 std::string describe(Destination destination, const ReleaseFile& release) {
     const std::string loader = format::loaderName(release.loader);
-    const std::string needs = "Minecraft " + release.minecraft + " and " + loader + " Loader " +
-                              format::requirement(release.loaderRequirement);
+    const std::string requirement = format::requirement(release.loaderRequirement);
     switch (destination) {
     case Destination::MinecraftLauncher:
-        return "Sets up " + loader + " Loader and puts ZARNITH in a mods folder.";
+        // TRANSLATORS: %1$s is the mod loader's name ("Fabric").
+        return catalog::tr("Sets up %1$s Loader and puts ZARNITH in a mods folder.", loader);
     case Destination::CurseForge:
-        return "Builds a ZARNITH profile (" + needs +
-               ", with the mod in it) for CurseForge to import. You finish the import in CurseForge.";
+        // TRANSLATORS: %1$s is a Minecraft version, %2$s the mod loader's name ("Fabric"), %3$s its
+        // version requirement ("0.16.14 or newer").
+        return catalog::tr("Builds a ZARNITH profile (Minecraft %1$s and %2$s Loader %3$s, with the mod in it) for "
+                           "CurseForge to import. You finish the import in CurseForge.",
+                           release.minecraft, loader, requirement);
     case Destination::ModrinthApp:
-        return "Builds a ZARNITH profile (" + needs +
-               ", with the mod in it) and opens it in the Modrinth App, which asks you to confirm the import.";
+        // TRANSLATORS: %1$s is a Minecraft version, %2$s the mod loader's name ("Fabric"), %3$s its
+        // version requirement ("0.16.14 or newer").
+        return catalog::tr("Builds a ZARNITH profile (Minecraft %1$s and %2$s Loader %3$s, with the mod in it) and "
+                           "opens it in the Modrinth App, which asks you to confirm the import.",
+                           release.minecraft, loader, requirement);
     case Destination::PrismLauncher:
-        return "Creates a ZARNITH instance with " + needs + ", with the mod already in it.";
+        // TRANSLATORS: %1$s is a Minecraft version, %2$s the mod loader's name ("Fabric"), %3$s its
+        // version requirement ("0.16.14 or newer").
+        return catalog::tr("Creates a ZARNITH instance with Minecraft %1$s and %2$s Loader %3$s, with the mod already "
+                           "in it.",
+                           release.minecraft, loader, requirement);
     case Destination::OtherFolder:
         break;
     }
-    return "Copies only the .jar. The game that uses this folder needs " + needs + ".";
+    // TRANSLATORS: %1$s is a Minecraft version, %2$s the mod loader's name ("Fabric"), %3$s its version
+    // requirement ("0.16.14 or newer").
+    return catalog::tr("Copies only the .jar. The game that uses this folder needs Minecraft %1$s and %2$s Loader %3$s.",
+                       release.minecraft, loader, requirement);
 }
 
 } // namespace
@@ -49,19 +63,20 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     const PixelTitle title = pixelTitle(ui, 33);
     const float titleTop = rect.Min.y + ui.px(24);
     drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40),
-                  ui::ellipsizeMiddle(title.style, "WHERE SHOULD ZARNITH GO?", column));
+                  ui::ellipsizeMiddle(title.style, catalog::tr("WHERE SHOULD ZARNITH GO?"), column));
     const float subtitleTop = titleTop + ui.px(46);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     ui::drawText(list, mist, ImVec2(columnX, subtitleTop), ui.px(22),
                  ui::ellipsizeMiddle(mist,
-                                     "You choose every time you install. Nothing changes until you press Install "
-                                     "here.",
+                                     catalog::tr("You choose every time you install. Nothing changes until you press "
+                                                 "Install here."),
                                      column));
 
     // The buttons fix the bottom of the card list, so they are measured first; they are
     // submitted last so that keyboard navigation reaches the cards before them.
-    const ui::ButtonSpec back{"Back", ui::ButtonKind::Secondary, ui::ButtonSize::Medium, ui::Icon::ArrowLeft, true};
-    ui::ButtonSpec installHere{"Install here", ui::ButtonKind::Primary, ui::ButtonSize::Medium, ui::Icon::Download,
+    const ui::ButtonSpec back{catalog::tr("Back"), ui::ButtonKind::Secondary, ui::ButtonSize::Medium,
+                              ui::Icon::ArrowLeft, true};
+    ui::ButtonSpec installHere{catalog::tr("Install here"), ui::ButtonKind::Primary, ui::ButtonSize::Medium, ui::Icon::Download,
                                false};
     const ImVec2 installSize = ui::blockButtonSize(ui, installHere);
     const float buttonTop = rect.Max.y - ui.px(24) - installSize.y;
@@ -87,7 +102,8 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
         float textEnd = card.Max.x - ui.px(16);
         const bool other = destination == Destination::OtherFolder;
         if (launcher.found || !other) {
-            const char* word = launcher.found ? (other ? "Chosen" : "Found") : "Not found";
+            const std::string word = launcher.found ? (other ? catalog::tr("Chosen") : catalog::tr("Found"))
+                                                    : catalog::tr("Not found");
             const ImVec2 tag = ui::statusTagSize(ui, word, true);
             const ImVec2 tagPos(card.Max.x - ui.px(16) - tag.x, std::round(centre - tag.y / 2.0f));
             ui::statusTag(ui, tagPos, word, launcher.found ? ui::Tone::Good : ui::Tone::Muted,
@@ -102,9 +118,9 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
 
         const float textX = tileX + tileSide + ui.px(12);
         const float nameTop = std::round(centre - ui.px(20));
-        ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), destinationName(destination));
+        ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), catalog::tr(destinationName(destination)));
         const std::string folder =
-            other && launcher.folder.empty() ? std::string("Only the .jar, into a folder you pick") : launcher.folder;
+            other && launcher.folder.empty() ? catalog::tr("Only the .jar, into a folder you pick") : launcher.folder;
         ui::drawText(list, folderStyle, ImVec2(textX, nameTop + ui.px(22)), ui.px(18),
                      ui::ellipsizeMiddle(folderStyle, folder, std::max(0.0f, textEnd - textX)));
     }
@@ -126,10 +142,10 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     }
     if (!installHere.enabled) {
         // Without a release the choice itself is fine: there is nothing to ask of the user.
-        const char* hint = !hasChoice    ? "Choose where ZARNITH goes"
-                           : !folderFound ? "Choose a folder that exists on this computer"
-                                          : nullptr;
-        if (hint != nullptr) {
+        const std::string hint = !hasChoice    ? catalog::tr("Choose where ZARNITH goes")
+                                 : !folderFound ? catalog::tr("Choose a folder that exists on this computer")
+                                                : std::string();
+        if (!hint.empty()) {
             const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
             const float width = ui::textWidth(style, hint);
             ui::drawText(list, style, ImVec2(installX - ui.px(16) - width, buttonTop), installSize.y, hint);
@@ -150,7 +166,7 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
                      ImVec2(std::round(rect.GetCenter().x - 6.0f * k), centreY - ui.px(8) - 12.0f * k), k, ui::kMist,
                      ui::kCopperLight);
         const ui::TextStyle style{&ui.fonts->regular, ui.px(15), 0.0f, ui::kMist};
-        const std::string text = ui::ellipsizeMiddle(style, "Pick a launcher, or a folder of your own.", inner);
+        const std::string text = ui::ellipsizeMiddle(style, catalog::tr("Pick a launcher, or a folder of your own."), inner);
         ui::drawText(list, style, ImVec2(rect.GetCenter().x - ui::textWidth(style, text) / 2.0f, centreY + ui.px(8)),
                      ui.px(22), text);
         return;
@@ -166,7 +182,7 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
     const PixelTitle title = pixelTitle(ui, 22);
     const float titleX = innerX + tileSide + ui.px(12);
     drawTitleLine(ui, title, ImVec2(titleX, tileTop), ui.px(32),
-                  ui::ellipsizeMiddle(title.style, format::upper(destinationName(destination)),
+                  ui::ellipsizeMiddle(title.style, format::upper(catalog::tr(destinationName(destination))),
                                       innerX + inner - titleX));
 
     float y = tileTop + tileSide + ui.px(8);
@@ -179,23 +195,31 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
             ready = &candidate;
     std::string description = release ? describe(destination, *release) : std::string();
     if (release && ready != nullptr && updateProfile)
-        description = "Updates ZARNITH in " + ready->name + ", the " +
-                      (destination == Destination::ModrinthApp ? "profile" : "instance") +
-                      " that already has it. Worlds, settings and other mods stay.";
+        description =
+            destination == Destination::ModrinthApp
+                // TRANSLATORS: %1$s is the name of a Modrinth App profile.
+                ? catalog::tr("Updates ZARNITH in %1$s, the profile that already has it. Worlds, settings and other "
+                              "mods stay.",
+                              ready->name)
+                // TRANSLATORS: %1$s is the name of a CurseForge instance.
+                : catalog::tr("Updates ZARNITH in %1$s, the instance that already has it. Worlds, settings and other "
+                              "mods stay.",
+                              ready->name);
     y += ui::drawWrapped(list, body, ImVec2(innerX, y), inner, ui.px(21), description);
 
     y += ui.px(14);
     const ui::TextStyle label{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
-    ui::drawText(list, label, ImVec2(innerX, y), ui.px(18), "FOLDER");
-    const float linkX = std::round(innerX + ui::textWidth(label, "FOLDER") + ui.px(16));
-    const char* folderLink = launcher.folder.empty() ? "Choose" : "Change";
+    const std::string folderLabel = catalog::tr("FOLDER");
+    ui::drawText(list, label, ImVec2(innerX, y), ui.px(18), folderLabel);
+    const float linkX = std::round(innerX + ui::textWidth(label, folderLabel) + ui.px(16));
+    const std::string folderLink = launcher.folder.empty() ? catalog::tr("Choose") : catalog::tr("Change");
     if (ui::textLink(ui, "##choose-folder", ImVec2(linkX, y), ui.px(18), folderLink).clicked)
         pickFolderFor(destination);
     // Only where ZARNITH is already: elsewhere the panel stays as it always was.
     bool manage = false;
     if (!copies.destinations[static_cast<size_t>(destination)].copies.empty())
         manage = ui::textLink(ui, "##manage", ImVec2(linkX + ui::textLinkWidth(ui, folderLink) + ui.px(16), y), ui.px(18),
-                              "Manage")
+                              catalog::tr("Manage"))
                      .clicked;
 
     y += ui.px(22);
@@ -203,10 +227,10 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         y += used;
     } else {
         const ImU32 color = launcher.found ? ui::kMoss : ui::kCopperLight;
-        const char* state = launcher.found ? "Found on this computer"
-                            : destination == Destination::OtherFolder
-                                ? "Choose the mods folder of the game that should run ZARNITH."
-                                : "Not found here. Open it once, or choose its folder.";
+        const std::string state = launcher.found ? catalog::tr("Found on this computer")
+                                  : destination == Destination::OtherFolder
+                                      ? catalog::tr("Choose the mods folder of the game that should run ZARNITH.")
+                                      : catalog::tr("Not found here. Open it once, or choose its folder.");
         const float k = iconPixel(ui, 12);
         const float line = ui.px(21);
         ui::drawIcon(list, launcher.found ? ui::Icon::Check : ui::Icon::Signpost,
@@ -218,14 +242,22 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
 
     if (ready != nullptr) {
         y += ui.px(14);
-        y += ui::checkRow(ui, "##update-profile", ImVec2(innerX, y), inner, "Update " + ready->name, "",
+        y += ui::checkRow(ui, "##update-profile", ImVec2(innerX, y), inner,
+                          // TRANSLATORS: a check box; %1$s is the name of a profile or instance.
+                          catalog::tr("Update %1$s", ready->name), "",
                           updateProfile);
     } else if (release && !candidates.empty()) {
         y += ui.px(8);
         const ui::TextStyle why{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
-        const std::string text = candidates.front().name + " can't be updated: " +
-                                 notReadyReason(candidates.front(), *release) + ". Installing builds a new " +
-                                 (destination == Destination::ModrinthApp ? "profile." : "instance.");
+        const UpdateCandidate& first = candidates.front();
+        const std::string text =
+            destination == Destination::ModrinthApp
+                // TRANSLATORS: %1$s is a Modrinth App profile's name, %2$s why it can't be updated.
+                ? catalog::tr("%1$s can't be updated: %2$s. Installing builds a new profile.", first.name,
+                              notReadyReason(first, *release))
+                // TRANSLATORS: %1$s is a CurseForge instance's name, %2$s why it can't be updated.
+                : catalog::tr("%1$s can't be updated: %2$s. Installing builds a new instance.", first.name,
+                              notReadyReason(first, *release));
         for (const std::string& line : fitMessage(why, text, inner, 3)) {
             ui::drawText(list, why, ImVec2(innerX, y), ui.px(21), line);
             y += ui.px(21);
@@ -234,11 +266,11 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
 
     if (destination == Destination::MinecraftLauncher) {
         y += ui.px(14);
-        y += ui::checkRow(ui, "##create-installation", ImVec2(innerX, y), inner, "Add a ZARNITH installation", "",
+        y += ui::checkRow(ui, "##create-installation", ImVec2(innerX, y), inner, catalog::tr("Add a ZARNITH installation"), "",
                           createInstallation);
         if (createInstallation) {
             y += ui.px(8);
-            ui::checkRow(ui, "##own-folder", ImVec2(innerX, y), inner, "Give it its own game folder", "",
+            ui::checkRow(ui, "##own-folder", ImVec2(innerX, y), inner, catalog::tr("Give it its own game folder"), "",
                          ownGameFolder);
         }
     }

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/fonts.h"
 #include "host/palette.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace zarnith {
@@ -20,9 +22,9 @@ struct TabEntry {
 };
 
 constexpr TabEntry kTabs[] = {
-    {Tab::Install, "##tab-install", "Install"},
-    {Tab::Notes, "##tab-notes", "Release notes"},
-    {Tab::Options, "##tab-options", "Options"},
+    {Tab::Install, "##tab-install", catalog::N_("Install")},
+    {Tab::Notes, "##tab-notes", catalog::N_("Release notes")},
+    {Tab::Options, "##tab-options", catalog::N_("Options")},
 };
 
 // When the focused widget was not drawn this frame (its screen has gone, or Escape dropped the
@@ -61,7 +63,8 @@ void App::drawHeader(const ui::Ui& ui, const ImRect& rect) {
 
     float right = rect.Max.x - ui.px(24);
     if (!updateVersion.empty()) {
-        const std::string text = "Update to " + updateVersion;
+        // TRANSLATORS: a link in the header; %1$s is the installer's newer version.
+        const std::string text = catalog::tr("Update to %1$s", updateVersion);
         const float width = ui::textLinkWidth(ui, text);
         if (ui::textLink(ui, "##installer-update", ImVec2(right - width, std::round(middle - ui.px(11))), ui.px(22),
                          text)
@@ -70,22 +73,29 @@ void App::drawHeader(const ui::Ui& ui, const ImRect& rect) {
         right -= width + ui.px(16);
     }
 
+    std::string labels[std::size(kTabs)];
     float tabsWidth = 0.0f;
-    for (const TabEntry& entry : kTabs)
-        tabsWidth += ui::headerTabWidth(ui, entry.label);
+    for (std::size_t i = 0; i < std::size(kTabs); ++i) {
+        labels[i] = catalog::tr(kTabs[i].label);
+        tabsWidth += ui::headerTabWidth(ui, labels[i]);
+    }
     const float tabsLeft = right - tabsWidth;
     const bool enabled = view == View::Tabs;
     float x = tabsLeft;
-    for (const TabEntry& entry : kTabs) {
-        const float width = ui::headerTabWidth(ui, entry.label);
+    for (std::size_t i = 0; i < std::size(kTabs); ++i) {
+        const TabEntry& entry = kTabs[i];
+        const float width = ui::headerTabWidth(ui, labels[i]);
         const ImRect box(x, rect.Min.y, x + width, rect.Max.y - band);
-        if (ui::headerTab(ui, entry.id, box, entry.label, enabled && tab == entry.tab, enabled).clicked && enabled)
+        if (ui::headerTab(ui, entry.id, box, labels[i], enabled && tab == entry.tab, enabled).clicked && enabled)
             showTab(entry.tab);
         x += width;
     }
 
     const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
-    const std::string label = config.version.empty() ? std::string("INSTALLER") : "INSTALLER " + config.version;
+    const std::string label = config.version.empty()
+                                  ? catalog::tr("INSTALLER")
+                                  // TRANSLATORS: beside the wordmark in the header; %1$s is this program's version.
+                                  : catalog::tr("INSTALLER %1$s", config.version);
     if (tabsLeft >= labelX + ui::textWidth(labelStyle, label) + ui.px(24))
         ui::drawText(list, labelStyle, ImVec2(labelX, std::round(middle - ui.px(9))), ui.px(18), label);
 }

@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
 
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "net/failure_text.h"
 #include "host/fonts.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr ImU32 kTagFill = 0xe0151617;  // kCharcoal, mostly opaque
 constexpr ImU32 kArtFade = 0xd6151617;  // kCharcoal over the left of the art
 constexpr ImU32 kClear = 0x00151617;
-constexpr const char* kArtTag = "CONCEPT ART";
 constexpr ImU32 kTextBacking = 0xb4151617; // kCharcoal behind text over the art
 
 // The host the release list is read from, for the "Reading …" line.
@@ -62,7 +62,7 @@ float iconPixel(const ui::Ui& ui, float designSize) {
 
 ImRect artTagRect(const ui::Ui& ui, const ImRect& art) {
     const ui::TextStyle style{&ui.fonts->bold, ui.px(12), 0.08f, ui::kBone};
-    const float width = std::round(ui::textWidth(style, kArtTag) + 2.0f * ui.px(12) + 2.0f * ui.px1(2));
+    const float width = std::round(ui::textWidth(style, catalog::tr("CONCEPT ART")) + 2.0f * ui.px(12) + 2.0f * ui.px1(2));
     const float right = art.Max.x - ui.px(16);
     const float top = art.Min.y + ui.px(16);
     return ImRect(right - width, top, right, top + ui.px(28));
@@ -74,7 +74,8 @@ void drawArtTag(const ui::Ui& ui, const ImRect& art) {
     const ImRect tag = artTagRect(ui, art);
     ui.drawList->AddRectFilled(tag.Min, tag.Max, kTagFill);
     ui::drawFrame(ui.drawList, tag, ui::kCharcoal, border);
-    ui::drawText(ui.drawList, style, ImVec2(tag.Min.x + border + ui.px(12), tag.Min.y), tag.GetHeight(), kArtTag);
+    ui::drawText(ui.drawList, style, ImVec2(tag.Min.x + border + ui.px(12), tag.Min.y), tag.GetHeight(),
+                 catalog::tr("CONCEPT ART"));
 }
 
 void drawTextBacking(const ui::Ui& ui, const ImRect& column) {
@@ -189,25 +190,27 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     const PixelTitle title = pixelTitle(ui, 44);
     const float titleLine = std::round(title.style.size * 1.05f);
     const float textWidth = std::min(0.55f * art.GetWidth(), ui.px(470));
-    const auto headline = ui::wrapText(title.style, "THE WORLD REMEMBERS YOU.", textWidth);
+    // The wrapped lines are views into these.
+    const std::string headlineText = catalog::tr("THE WORLD REMEMBERS YOU.");
+    const std::string bodyText = catalog::tr("Places keep the marks of your journey. This installer puts ZARNITH in the "
+                                             "launcher you choose and sets up what it needs to run.");
+    const auto headline = ui::wrapText(title.style, headlineText, textWidth);
     const ui::TextStyle bodyStyle{&ui.fonts->regular, ui.px(17), 0.0f, ui::kBone};
     const float bodyLine = std::round(ui.px(17) * 1.6f);
-    const auto body = ui::wrapText(bodyStyle,
-                                   "Places keep the marks of your journey. This installer puts ZARNITH in the "
-                                   "launcher you choose and sets up what it needs to run.",
-                                   textWidth - ui.px(20));
+    const auto body = ui::wrapText(bodyStyle, bodyText, textWidth - ui.px(20));
     const float block = ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine + ui.px(14) +
                         static_cast<float>(body.size()) * bodyLine;
     const float top = std::round(std::max(art.Min.y + ui.px(32), art.Min.y + (art.GetHeight() - block) / 2.0f));
 
     std::string eyebrow;
     if (release)
-        eyebrow = "Version " + std::string(format::versionCore(release->version)) + " for Minecraft " +
-                  release->minecraft;
+        // TRANSLATORS: over the headline, upper-cased; %1$s is ZARNITH's version, %2$s Minecraft's.
+        eyebrow = catalog::tr("Version %1$s for Minecraft %2$s", format::versionCore(release->version),
+                              release->minecraft);
     else if (!releaseError.empty())
-        eyebrow = "Latest version unavailable";
+        eyebrow = catalog::tr("Latest version unavailable");
     else
-        eyebrow = "Finding the latest version";
+        eyebrow = catalog::tr("Finding the latest version");
     drawTextBacking(ui, ImRect(textX, top, textX + textWidth, top + block));
     drawEyebrow(ui, ImVec2(textX, top), eyebrow);
     float y = top + ui.px(21) + ui.px(14);
@@ -228,7 +231,7 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     list->AddRectFilled(bar.Min, ImVec2(bar.Max.x, bar.Min.y + band), ui::kCharcoal);
     const float middle = std::round(bar.Min.y + band + (bar.GetHeight() - band) / 2.0f);
 
-    const ui::ButtonSpec install{"Install", ui::ButtonKind::Primary, ui::ButtonSize::Large, ui::Icon::Download,
+    const ui::ButtonSpec install{catalog::tr("Install"), ui::ButtonKind::Primary, ui::ButtonSize::Large, ui::Icon::Download,
                                  release.has_value()};
     const ImVec2 natural = ui::blockButtonSize(ui, install);
     const ImVec2 buttonSize(std::max(ui.px(260), natural.x), natural.y);
@@ -243,7 +246,7 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     const float leftWidth = buttonPos.x - bar.Min.x - 2.0f * ui.px(32);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     if (release) {
-        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version",
+        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, catalog::tr("Version"),
                                       "ZARNITH " + std::string(format::versionCore(release->version)));
         const std::string meta = "Minecraft " + release->minecraft + " \u00b7 " + format::loaderName(release->loader) +
                                  " \u00b7 " + format::channelName(release->channel);
@@ -251,10 +254,12 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     } else if (!releaseError.empty()) {
         // The message needs the whole width to wrap into, so "Try again" sits on the label's line,
         // as "Folders" does on the other side of the button.
-        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version", "Not reachable");
+        const std::string versionLabel = catalog::tr("Version");
+        const float field =
+            drawField(ui, ImVec2(leftX, rowTop), leftWidth, versionLabel, catalog::tr("Not reachable"));
         const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
-        const float retryX = std::round(leftX + ui::textWidth(labelStyle, "VERSION") + ui.px(16));
-        if (ui::textLink(ui, "##retry-release", ImVec2(retryX, rowTop), ui.px(18), "Try again").clicked)
+        const float retryX = std::round(leftX + ui::textWidth(labelStyle, format::upper(versionLabel)) + ui.px(16));
+        if (ui::textLink(ui, "##retry-release", ImVec2(retryX, rowTop), ui.px(18), catalog::tr("Try again")).clicked)
             retryReleaseCheck();
         const ui::TextStyle errorStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
         const float lineHeight = ui.px(19);
@@ -267,19 +272,24 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
             lineY += lineHeight;
         }
     } else {
-        const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, "Version", "Checking\u2026");
-        ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), "Reading " + releaseHost(config));
+        const float field =
+            drawField(ui, ImVec2(leftX, rowTop), leftWidth, catalog::tr("Version"), catalog::tr("Checking\u2026"));
+        // TRANSLATORS: %1$s is the host name the release list comes from.
+        ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21),
+                     catalog::tr("Reading %1$s", releaseHost(config)));
     }
 
     // Right of the button: where it can go.
     const float rightX = buttonPos.x + buttonSize.x + ui.px(32);
     const ui::TextStyle label{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
-    ui::drawText(list, label, ImVec2(rightX, rowTop), ui.px(18), "INSTALL TO");
-    const float linkX = rightX + ui::textWidth(label, "INSTALL TO") + ui.px(16);
-    if (ui::textLink(ui, "##launcher-folders", ImVec2(std::round(linkX), rowTop), ui.px(18), "Folders").clicked)
+    const std::string installTo = catalog::tr("INSTALL TO");
+    ui::drawText(list, label, ImVec2(rightX, rowTop), ui.px(18), installTo);
+    const float linkX = rightX + ui::textWidth(label, installTo) + ui.px(16);
+    if (ui::textLink(ui, "##launcher-folders", ImVec2(std::round(linkX), rowTop), ui.px(18), catalog::tr("Folders"))
+            .clicked)
         showTab(Tab::Options);
     const ui::TextStyle strong{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
-    ui::drawText(list, strong, ImVec2(rightX, rowTop + ui.px(20)), ui.px(22), "You choose each time");
+    ui::drawText(list, strong, ImVec2(rightX, rowTop + ui.px(20)), ui.px(22), catalog::tr("You choose each time"));
 
     const float foundY = rowTop + ui.px(20) + ui.px(26);
     int count = 0;
@@ -287,8 +297,10 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     for (int d = 0; d < kDestinationCount; ++d) {
         if (static_cast<Destination>(d) == Destination::OtherFolder || !folders[d].found)
             continue;
-        names += count == 0 ? "Found: " : ", ";
-        names += destinationName(static_cast<Destination>(d));
+        if (count > 0)
+            // TRANSLATORS: between the names of a list ("Minecraft Launcher, Prism Launcher").
+            names += catalog::trc("list separator", ", ");
+        names += catalog::tr(destinationName(static_cast<Destination>(d)));
         ++count;
     }
     const ImU32 color = count > 0 ? ui::kMoss : ui::kCopperLight;
@@ -298,9 +310,11 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     const ui::TextStyle foundStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
     const float foundX = rightX + 12.0f * k + ui.px(8);
     const float room = bar.Max.x - ui.px(32) - foundX;
-    std::string found = count > 0 ? names : "No launcher found: you can pick a folder";
+    // TRANSLATORS: %1$s is a list of launchers' names.
+    std::string found = count > 0 ? catalog::tr("Found: %1$s", names)
+                                  : catalog::tr("No launcher found: you can pick a folder");
     if (count > 0 && ui::textWidth(foundStyle, found) > room)
-        found = count == 1 ? "1 launcher found" : std::to_string(count) + " launchers found on this computer";
+        found = catalog::trn("%1$s launcher found", "%1$s launchers found on this computer", count, count);
     ui::drawText(list, foundStyle, ImVec2(foundX, foundY), ui.px(21), ui::ellipsizeMiddle(foundStyle, found, room));
 }
 

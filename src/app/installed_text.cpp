@@ -1,5 +1,6 @@
 #include "app/installed_text.h"
 
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "install/files.h"
 #include "release/versions.h"
@@ -50,7 +51,8 @@ std::string copyPlace(const InstalledCopy& copy, const std::string& launcherFold
     const fs::path base = normalFolder(launcherFolder);
     const fs::path relative = parent.lexically_relative(base);
     if (relative.empty() || relative == ".")
-        return "This folder";
+        // TRANSLATORS: where a copy is, when it lies in the launcher's folder itself.
+        return catalog::tr("This folder");
     if (*relative.begin() == "..")
         return utf8FromPath(parent);
     return utf8FromPath(relative);
@@ -59,23 +61,24 @@ std::string copyPlace(const InstalledCopy& copy, const std::string& launcherFold
 std::string copyStateText(const CopyRow& row, const ReleaseKnowledge& releases) {
     const ModCopy& copy = row.copy.copy;
     if (!copy.readable())
-        return "Can't be read: " + copy.problem;
-    std::string text = "ZARNITH " + copy.version + " \u00b7 ";
+        // TRANSLATORS: %1$s is why the jar can't be read.
+        return catalog::tr("Can't be read: %1$s", copy.problem);
     if (rowPending(row, releases))
-        return text + "checking\u2026";
+        // TRANSLATORS: a row's state in the Manage view, as are the next four; %1$s is the version.
+        return catalog::tr("ZARNITH %1$s \u00b7 checking\u2026", copy.version);
     switch (rowState(row, releases)) {
     case CopyState::Intact:
-        return text + "intact";
+        return catalog::tr("ZARNITH %1$s \u00b7 intact", copy.version);
     case CopyState::Changed:
-        return text + "differs from its release";
+        return catalog::tr("ZARNITH %1$s \u00b7 differs from its release", copy.version);
     case CopyState::Unlisted:
-        return text + "not in the release list";
+        return catalog::tr("ZARNITH %1$s \u00b7 not in the release list", copy.version);
     case CopyState::Unverified:
-        return text + "not checked: the release list can't be read";
+        return catalog::tr("ZARNITH %1$s \u00b7 not checked: the release list can't be read", copy.version);
     case CopyState::Unreadable:
         break;
     }
-    return text;
+    return "ZARNITH " + copy.version + " \u00b7 ";
 }
 
 bool installReplaces(const InstallChoice& choice, const CopyRow& row) {
@@ -109,38 +112,51 @@ StateLine stateLine(const DestinationCopies& copies, const InstallChoice& choice
         const std::string& first = targets.front()->copy.copy.version;
         if (releases.offered == nullptr) {
             if (releases.failed)
+                // TRANSLATORS: %1$s is a version.
                 return {StateLine::Tone::Warning,
-                        "ZARNITH " + first + " is here. Without the release list it can't be checked."};
-            return {StateLine::Tone::Checking, "Checking the ZARNITH " + first + " here\u2026"};
+                        catalog::tr("ZARNITH %1$s is here. Without the release list it can't be checked.", first)};
+            // TRANSLATORS: %1$s is a version.
+            return {StateLine::Tone::Checking, catalog::tr("Checking the ZARNITH %1$s here\u2026", first)};
         }
         for (const CopyRow* row : targets)
             if (compareVersions(row->copy.copy.version, releases.offered->version) != 0)
+                // TRANSLATORS: %1$s is the version there, %2$s the version on offer.
                 return {StateLine::Tone::Replace,
-                        "ZARNITH " + row->copy.copy.version + " is here: installing replaces it with " + offered};
+                        catalog::tr("ZARNITH %1$s is here: installing replaces it with %2$s", row->copy.copy.version,
+                                    offered)};
         bool changed = false;
         for (const CopyRow* row : targets) {
             if (rowPending(*row, releases))
-                return {StateLine::Tone::Checking, "Checking the ZARNITH " + offered + " here\u2026"};
+                return {StateLine::Tone::Checking, catalog::tr("Checking the ZARNITH %1$s here\u2026", offered)};
             changed = changed || rowState(*row, releases) != CopyState::Intact;
         }
         if (changed)
+            // TRANSLATORS: %1$s is a version.
             return {StateLine::Tone::Warning,
-                    "The ZARNITH here differs from release " + offered + ": installing repairs it"};
-        return {StateLine::Tone::Good, "ZARNITH " + offered + " is here and intact"};
+                    catalog::tr("The ZARNITH here differs from release %1$s: installing repairs it", offered)};
+        // TRANSLATORS: %1$s is a version.
+        return {StateLine::Tone::Good, catalog::tr("ZARNITH %1$s is here and intact", offered)};
     }
     if (unreadableTargets > 0)
-        return {StateLine::Tone::Warning, "A jar named like ZARNITH here can't be read: installing replaces it"};
+        return {StateLine::Tone::Warning,
+                catalog::tr("A jar named like ZARNITH here can't be read: installing replaces it")};
 
     const std::size_t others = copies.copies.size();
     const CopyRow& only = copies.copies.front();
     if (others == 1) {
-        const std::string what =
-            only.copy.copy.readable() ? "ZARNITH " + only.copy.copy.version : std::string("A jar named like ZARNITH");
+        const std::string place = copyPlace(only.copy, copies.folder);
         return {StateLine::Tone::Replace,
-                what + " is in " + copyPlace(only.copy, copies.folder) + ": installing leaves it as it is"};
+                only.copy.copy.readable()
+                    // TRANSLATORS: %1$s is a version, %2$s where the copy is (an instance or a folder).
+                    ? catalog::tr("ZARNITH %1$s is in %2$s: installing leaves it as it is", only.copy.copy.version,
+                                  place)
+                    // TRANSLATORS: %1$s is where the jar is (an instance or a folder).
+                    : catalog::tr("A jar named like ZARNITH is in %1$s: installing leaves it as it is", place)};
     }
+    // TRANSLATORS: %1$s is how many places (two or more).
     return {StateLine::Tone::Replace,
-            "ZARNITH is in " + std::to_string(others) + " places here: installing leaves them as they are"};
+            catalog::trn("ZARNITH is in %1$s places here: installing leaves them as they are",
+                         "ZARNITH is in %1$s places here: installing leaves them as they are", others, others)};
 }
 
 } // namespace zarnith

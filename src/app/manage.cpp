@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
 #include "app/installed_text.h"
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/fonts.h"
 #include "host/palette.h"
@@ -53,15 +54,18 @@ std::vector<ReportLine> reportLines(const RemovalReport& report, const std::stri
     std::vector<ReportLine> lines;
     const Removal& removal = report.removal;
     for (const std::string& line : removal.removed)
-        lines.push_back({"Removed " + insideFolder(line, folder), ui::kBone});
+        // TRANSLATORS: %1$s is what was removed: a file or an entry of a launcher's list.
+        lines.push_back({catalog::tr("Removed %1$s", insideFolder(line, folder)), ui::kBone});
     for (const std::string& line : removal.left)
-        lines.push_back({"Left " + insideFolder(line, folder), ui::kCopperLight});
+        // TRANSLATORS: %1$s is what was left in place, with the reason.
+        lines.push_back({catalog::tr("Left %1$s", insideFolder(line, folder)), ui::kCopperLight});
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
-        lines.push_back({"Worlds, settings and other mods are as they were.", ui::kMoss});
+        lines.push_back({catalog::tr("Worlds, settings and other mods are as they were."), ui::kMoss});
         break;
     case Removal::Outcome::NothingFound:
-        lines.push_back({"Nothing of ZARNITH was found in " + folder + ".", ui::kMist});
+        // TRANSLATORS: %1$s is a folder's path.
+        lines.push_back({catalog::tr("Nothing of ZARNITH was found in %1$s.", folder), ui::kMist});
         break;
     case Removal::Outcome::Failed:
         lines.insert(lines.begin(), {removal.error, ui::kCopperLight, true});
@@ -70,7 +74,8 @@ std::vector<ReportLine> reportLines(const RemovalReport& report, const std::stri
     if (lines.size() > kReportLines) {
         const std::size_t more = lines.size() - (kReportLines - 1);
         lines.resize(kReportLines - 1);
-        lines.push_back({"and " + std::to_string(more) + " more", ui::kMist});
+        // TRANSLATORS: after the first lines of a removal's report; %1$s is how many lines are not shown.
+        lines.push_back({catalog::trn("and %1$s more", "and %1$s more", more, more), ui::kMist});
     }
     return lines;
 }
@@ -110,13 +115,13 @@ void App::showManage() {
     view = View::Manage;
     confirming = ManageAction::None;
     manageScroll = 0.0f;
-    manageNote.clear();
+    manageNote = {};
 }
 
 void App::askAction(ManageAction action, std::size_t row) {
     confirming = action;
     confirmRow = row;
-    manageNote.clear();
+    manageNote = {};
 }
 
 std::optional<InstallChoice> App::updateChoice(std::size_t row) const {
@@ -169,7 +174,7 @@ void App::confirmAction() {
     if (action != ManageAction::Remove)
         return;
     if (config.preview) {
-        manageNote = "Preview: nothing was removed.";
+        manageNote = catalog::msg("Preview: nothing was removed.");
         return;
     }
     installed->remove(folders[static_cast<std::size_t>(destination)],
@@ -190,7 +195,10 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     const PixelTitle title = pixelTitle(ui, 33);
     const float titleTop = rect.Min.y + ui.px(24);
     drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40),
-                  ui::ellipsizeMiddle(title.style, "ZARNITH IN " + format::upper(destinationName(destination)),
+                  ui::ellipsizeMiddle(title.style,
+                                      // TRANSLATORS: the Manage view's title; %1$s is a launcher's name, upper-cased.
+                                      catalog::tr("ZARNITH IN %1$s",
+                                                  format::upper(catalog::tr(destinationName(destination)))),
                                       column));
     const float subtitleTop = titleTop + ui.px(46);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
@@ -203,9 +211,9 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     std::vector<ReportLine> report;
     const std::optional<RemovalReport>& removal = copies.removal;
     if (!manageNote.empty())
-        report.push_back({manageNote, ui::kMist});
+        report.push_back({manageNote.str(), ui::kMist});
     else if (removal && removal->destination == destination && !removal->finished)
-        report.push_back({"Removing ZARNITH\u2026", ui::kMist});
+        report.push_back({catalog::tr("Removing ZARNITH\u2026"), ui::kMist});
     else if (removal && removal->destination == destination)
         report = reportLines(*removal, launcher.folder);
     for (const ReportLine& line : report) {
@@ -223,7 +231,8 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
 
     // The buttons fix the bottom of the list, so they are measured first and drawn last, after
     // the rows in keyboard order.
-    const ui::ButtonSpec back{"Back", ui::ButtonKind::Secondary, ui::ButtonSize::Medium, ui::Icon::ArrowLeft, true};
+    const ui::ButtonSpec back{catalog::tr("Back"), ui::ButtonKind::Secondary, ui::ButtonSize::Medium,
+                              ui::Icon::ArrowLeft, true};
     const ImVec2 backSize = ui::blockButtonSize(ui, back);
     const float buttonTop = rect.Max.y - ui.px(24) - backSize.y;
     const ImRect box(columnX, y, columnX + column, std::max(y + ui.px(60), buttonTop - ui.px(16)));
@@ -237,9 +246,11 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
         std::max<std::size_t>(1, static_cast<std::size_t>((box.GetHeight() - ui.px(8)) / rowHeight));
     const float maxOffset = count > visible ? static_cast<float>(count - visible) : 0.0f;
 
-    const ui::ButtonSpec removeSpec{"Remove", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
+    const ui::ButtonSpec removeSpec{catalog::tr("Remove"), ui::ButtonKind::Secondary, ui::ButtonSize::Small,
+                                    std::nullopt, true};
     const ImVec2 removeSize = ui::blockButtonSize(ui, removeSpec);
-    const ui::ButtonSpec updateSpec{"Update", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
+    const ui::ButtonSpec updateSpec{catalog::tr("Update"), ui::ButtonKind::Secondary, ui::ButtonSize::Small,
+                                    std::nullopt, true};
     const ImVec2 updateSize = ui::blockButtonSize(ui, updateSpec);
     const float buttonsLeft = box.Max.x - inset - removeSize.x - ui.px(12) - updateSize.x;
     const float textWidth = std::max(0.0f, buttonsLeft - ui.px(16) - (box.Min.x + inset));
@@ -254,7 +265,8 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     const ui::TextStyle placeStyle{&ui.fonts->bold, ui.px(16), 0.0f, ui::kBone};
     if (count == 0) {
         const bool looking = here.stage == DestinationCopies::Stage::Listing;
-        const char* text = looking ? "Looking for ZARNITH\u2026" : "No ZARNITH was found here.";
+        const std::string text =
+            looking ? catalog::tr("Looking for ZARNITH\u2026") : catalog::tr("No ZARNITH was found here.");
         ui::drawText(list, mist, ImVec2(box.Min.x + inset, box.Min.y + ui.px(12)), ui.px(22), text);
     }
     const std::size_t first = static_cast<std::size_t>(std::round(manageScroll));
@@ -283,7 +295,7 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
         if (updateChoice(i)) {
             ui::ButtonSpec update = updateSpec;
             const bool repair = compareVersions(row.copy.copy.version, release->version) == 0;
-            update.label = repair ? "Repair" : "Update";
+            update.label = repair ? catalog::tr("Repair") : catalog::tr("Update");
             const ImVec2 size = ui::blockButtonSize(ui, update);
             update.enabled = !removing;
             if (ui::blockButton(ui, "##update", ImVec2(buttonsLeft + updateSize.x - size.x, buttonY), update).clicked)
@@ -314,24 +326,31 @@ void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
     const std::string place = copyPlace(row.copy, copies.destinations[static_cast<std::size_t>(destination)].folder);
 
     std::string question;
-    ui::ButtonSpec yes{"Remove", ui::ButtonKind::Primary, ui::ButtonSize::Small, std::nullopt, true};
+    ui::ButtonSpec yes{catalog::tr("Remove"), ui::ButtonKind::Primary, ui::ButtonSize::Small, std::nullopt, true};
     if (confirming == ManageAction::Update && release) {
         const std::string offered(format::versionCore(release->version));
         const bool repair = compareVersions(row.copy.copy.version, release->version) == 0;
-        question = repair ? "Repair ZARNITH " + offered + " in " + place + "?"
-                          : "Replace ZARNITH " + row.copy.copy.version + " in " + place + " with " + offered + "?";
-        question += " Worlds, settings and other mods stay.";
-        yes.label = repair ? "Repair" : "Update";
+        question = repair
+                       // TRANSLATORS: %1$s is a version, %2$s where the copy is (an instance or a folder).
+                       ? catalog::tr("Repair ZARNITH %1$s in %2$s? Worlds, settings and other mods stay.", offered,
+                                     place)
+                       // TRANSLATORS: %1$s is the version there, %2$s where it is (an instance or a folder),
+                       // %3$s the version on offer.
+                       : catalog::tr("Replace ZARNITH %1$s in %2$s with %3$s? Worlds, settings and other mods stay.",
+                                     row.copy.copy.version, place, offered);
+        yes.label = repair ? catalog::tr("Repair") : catalog::tr("Update");
     } else if (hasInstances(destination)) {
-        question = "Remove ZARNITH from " + place + "? Worlds, settings and other mods stay.";
+        // TRANSLATORS: %1$s is where the copy is (an instance, a profile or a folder).
+        question = catalog::tr("Remove ZARNITH from %1$s? Worlds, settings and other mods stay.", place);
     } else if (destination == Destination::MinecraftLauncher) {
-        question = "Remove every ZARNITH here and the ZARNITH installation? Worlds, settings and other mods stay.";
+        question = catalog::tr("Remove every ZARNITH here and the ZARNITH installation? Worlds, settings and other "
+                               "mods stay.");
     } else {
-        question = "Remove every ZARNITH from this folder? Other files stay.";
+        question = catalog::tr("Remove every ZARNITH from this folder? Other files stay.");
     }
     yes.enabled = !(copies.removal && !copies.removal->finished);
 
-    const ui::ButtonSpec no{"Cancel", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
+    const ui::ButtonSpec no{catalog::tr("Cancel"), ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
     const ImVec2 yesSize = ui::blockButtonSize(ui, yes);
     const ImVec2 noSize = ui::blockButtonSize(ui, no);
     const float middle = rect.GetCenter().y;

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/fonts.h"
 #include "host/palette.h"
@@ -44,9 +45,10 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
 
     if (!release) {
         const ui::TextStyle style{&ui.fonts->regular, ui.px(15), 0.0f, ui::kMist};
-        const char* text = releaseError.empty()
-                               ? "The release notes appear as soon as the latest version is found."
-                               : "The release notes come with the release list, which couldn't be read.";
+        const std::string text =
+            releaseError.empty()
+                ? catalog::tr("The release notes appear as soon as the latest version is found.")
+                : catalog::tr("The release notes come with the release list, which couldn't be read.");
         const float width = ui::textWidth(style, text);
         ui::drawText(list, style, ImVec2(rect.GetCenter().x - width / 2.0f, rect.GetCenter().y - ui.px(11)), ui.px(22),
                      text);
@@ -69,15 +71,16 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
         {"Java", format::requirement(release->javaRequirement)},
     };
     const std::pair<std::string, std::string> file[] = {
-        {"File", release->fileName},
-        {"Size", format::bytes(release->sizeBytes)},
+        {catalog::tr("File"), release->fileName},
+        {catalog::tr("Size"), format::bytes(release->sizeBytes)},
     };
     const auto shown = [](const auto& rows) {
         return static_cast<float>(std::count_if(std::begin(rows), std::end(rows),
                                                 [](const auto& row) { return !row.second.empty(); }));
     };
 
-    const ui::ButtonSpec copy{"Copy checksum", ui::ButtonKind::Secondary, ui::ButtonSize::Small, ui::Icon::Copy, true};
+    const ui::ButtonSpec copy{catalog::tr("Copy checksum"), ui::ButtonKind::Secondary, ui::ButtonSize::Small,
+                              ui::Icon::Copy, true};
     const ImVec2 copySize = ui::blockButtonSize(ui, copy);
     const float panelNeeds = ui.px(24) + ui.px(28) + shown(needs) * ui.px(28) + ui.px(8) + ui.px1(2) + ui.px(20) +
                              ui.px(28) + shown(file) * ui.px(28) + ui.px(24) + 2.0f * ui.px(20) + ui.px(12) +
@@ -98,7 +101,8 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
     {
         const float k = iconPixel(ui, 12);
         const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(12), 0.08f, ui::kPaperMuted};
-        const float content = 12.0f * k + ui.px(8) + ui::textWidth(labelStyle, "RELEASE NOTES");
+        const std::string notesLabel = catalog::tr("RELEASE NOTES");
+        const float content = 12.0f * k + ui.px(8) + ui::textWidth(labelStyle, notesLabel);
         const float labelTop = top + rule;
         const ImRect label(textX, labelTop, std::round(textX + content + 2.0f * ui.px(12)), labelTop + rule);
         list->AddRectFilled(label.Min, label.Max, ui::kPaper);
@@ -106,7 +110,7 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
         const float iconX = label.Min.x + ui.px(12);
         ui::drawIcon(list, ui::Icon::Journal, ImVec2(iconX, std::round(label.GetCenter().y - 6.0f * k)), k,
                      ui::kPaperMuted, ui::kPaperMuted);
-        ui::drawText(list, labelStyle, ImVec2(iconX + 12.0f * k + ui.px(8), labelTop), rule, "RELEASE NOTES");
+        ui::drawText(list, labelStyle, ImVec2(iconX + 12.0f * k + ui.px(8), labelTop), rule, notesLabel);
 
         ui::TextStyle heading = pixelTitle(ui, 33).style;
         heading.color = ui::kPaperInk;
@@ -114,10 +118,14 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
                      "ZARNITH " + std::string(format::versionCore(release->version)));
 
         const std::string date = format::longDate(release->publishedAt);
-        const std::string channel = format::channelName(release->channel) + " release";
+        const std::string channel = format::channelName(release->channel);
         const ui::TextStyle meta{&ui.fonts->regular, ui.px(15), 0.0f, ui::kPaperMuted};
         ui::drawText(list, meta, ImVec2(textX, top + 4.0f * rule), rule,
-                     date.empty() ? channel : "Published " + date + " \u00b7 " + channel);
+                     date.empty()
+                         // TRANSLATORS: %1$s is the release channel ("Stable", "Beta").
+                         ? catalog::tr("%1$s release", channel)
+                         // TRANSLATORS: %1$s is a date, %2$s the release channel ("Stable", "Beta").
+                         : catalog::tr("Published %1$s \u00b7 %2$s release", date, channel));
 
         float y = top + 6.0f * rule;
         for (std::string_view line : changelog) {
@@ -144,7 +152,7 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
     const float width = panel.GetWidth() - 2.0f * ui.px(24);
     float y = panel.Min.y + ui.px(24);
 
-    drawSectionLabel(ui, x, y, "WHAT YOU NEED");
+    drawSectionLabel(ui, x, y, catalog::tr("WHAT YOU NEED"));
     y += ui.px(28);
     for (const auto& [label, value] : needs)
         y = drawFactRow(ui, x, y, width, label, value);
@@ -152,7 +160,7 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
     list->AddRectFilled(ImVec2(x, y), ImVec2(x + width, y + ui.px1(2)), ui::kStoneLight);
     y += ui.px1(2) + ui.px(20);
 
-    drawSectionLabel(ui, x, y, "THE FILE");
+    drawSectionLabel(ui, x, y, catalog::tr("THE FILE"));
     y += ui.px(28);
     for (const auto& [label, value] : file)
         y = drawFactRow(ui, x, y, width, label, value);
@@ -177,7 +185,8 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
         const float iconX = x + copySize.x + ui.px(16);
         ui::drawIcon(list, ui::Icon::Check, ImVec2(iconX, std::round(centre - 6.0f * k)), k, ui::kMoss, ui::kMoss);
         const ui::TextStyle copied{&ui.fonts->bold, ui.px(14), 0.0f, ui::kMoss};
-        ui::drawText(list, copied, ImVec2(iconX + 12.0f * k + ui.px(8), centre - ui.px(11)), ui.px(22), "Copied");
+        ui::drawText(list, copied, ImVec2(iconX + 12.0f * k + ui.px(8), centre - ui.px(11)), ui.px(22),
+                     catalog::tr("Copied"));
     }
 }
 

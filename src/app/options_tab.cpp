@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
+#include "catalog/catalog.h"
 #include "host/fonts.h"
 #include "host/palette.h"
 #include "ui/shapes.h"
@@ -8,8 +9,30 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace zarnith {
+
+namespace {
+
+// The languages the row offers: the pseudo-language only while it is the one in use (it is chosen
+// on the command line to find texts that escaped the catalog, never by a player).
+std::vector<catalog::Language> offeredLanguages() {
+    std::vector<catalog::Language> offered;
+    for (const catalog::LanguageInfo& entry : catalog::languages())
+        if (entry.language != catalog::Language::Pseudo || entry.language == catalog::language())
+            offered.push_back(entry.language);
+    return offered;
+}
+
+} // namespace
+
+void App::showNextLanguage() {
+    const std::vector<catalog::Language> offered = offeredLanguages();
+    const auto current = std::find(offered.begin(), offered.end(), catalog::language());
+    const auto next = current == offered.end() || current + 1 == offered.end() ? offered.begin() : current + 1;
+    catalog::setLanguage(*next);
+}
 
 void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
     ImDrawList* list = ui.drawList;
@@ -17,18 +40,35 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
     const float x = rect.Min.x + ui.px(40);
     const float column = std::min(ui.px(800), rect.GetWidth() - 2.0f * ui.px(40));
 
-    float y = rect.Min.y + ui.px(32);
+    const ui::ButtonSpec change{catalog::tr("Change"), ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt,
+                                true};
+    const ImVec2 changeSize = ui::blockButtonSize(ui, change);
     const ui::TextStyle heading{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
-    ui::drawText(list, heading, ImVec2(x, y), ui.px(18), "LAUNCHER FOLDERS");
+
+    // Language: one line, its heading, the language in its own name, and Change (lined up with the
+    // folder rows' buttons) stepping to the next language. The button is submitted after the folder
+    // rows, so that keyboard navigation reaches the folders first, as before the row existed.
+    const float languageTop = rect.Min.y + ui.px(20);
+    const float languageLine = changeSize.y;
+    const std::string languageHeading = catalog::tr("LANGUAGE");
+    ui::drawText(list, heading, ImVec2(x, languageTop), languageLine, languageHeading);
+    const ui::TextStyle languageStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
+    const float languageX = std::round(x + ui::textWidth(heading, languageHeading) + ui.px(16));
+    const ImVec2 languageButton(x + column - ui.px(16) - changeSize.x, languageTop);
+    ui::drawText(list, languageStyle, ImVec2(languageX, languageTop), languageLine,
+                 ui::ellipsizeMiddle(languageStyle, catalog::info(catalog::language()).nativeName,
+                                     std::max(0.0f, languageButton.x - ui.px(16) - languageX)));
+
+    float y = languageTop + languageLine + ui.px(16);
+    ui::drawText(list, heading, ImVec2(x, y), ui.px(18), catalog::tr("LAUNCHER FOLDERS"));
     y += ui.px(28);
     const ui::TextStyle intro{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     y += ui::drawWrapped(list, intro, ImVec2(x, y), column, ui.px(22),
-                         "The installer asks where to install ZARNITH every time you press Install. These are the "
-                         "folders it looks in: change one if a launcher keeps its files somewhere else.");
+                         catalog::tr("The installer asks where to install ZARNITH every time you press Install. These "
+                                     "are the folders it looks in: change one if a launcher keeps its files somewhere "
+                                     "else."));
     y += ui.px(16);
 
-    const ui::ButtonSpec change{"Change", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
-    const ImVec2 changeSize = ui::blockButtonSize(ui, change);
     const float rowHeight = ui.px(64);
     const ui::TextStyle nameStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
     const ui::TextStyle folderStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
@@ -51,7 +91,7 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
         const float changeX = row.Max.x - ui.px(16) - changeSize.x;
         const float textEnd = changeX - ui.px(16);
         const float nameTop = std::round(centre - ui.px(21));
-        const char* name = destinationName(destination);
+        const std::string name = catalog::tr(destinationName(destination));
         ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), name);
 
         const Launcher& inUse = folders[d];
@@ -60,14 +100,14 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
         ui::drawIcon(list, inUse.found ? ui::Icon::Check : ui::Icon::Outline,
                      ImVec2(iconX, std::round(nameTop + ui.px(22) / 2.0f - 6.0f * k)), k, color, color);
         const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(13), 0.0f, color};
-        const char* state = inUse.found ? "Found" : "Not found";
+        const std::string state = inUse.found ? catalog::tr("Found") : catalog::tr("Not found");
         const float stateX = iconX + 12.0f * k + ui.px(6);
         ui::drawText(list, stateStyle, ImVec2(stateX, nameTop), ui.px(22), state);
 
         if (inUse.folder != launchers[d].folder) {
             const std::string id = "##default-" + std::to_string(d);
             const float linkX = std::round(stateX + ui::textWidth(stateStyle, state) + ui.px(14));
-            if (ui::textLink(ui, id.c_str(), ImVec2(linkX, nameTop), ui.px(22), "Use default").clicked)
+            if (ui::textLink(ui, id.c_str(), ImVec2(linkX, nameTop), ui.px(22), catalog::tr("Use default")).clicked)
                 folders[d] = launchers[d];
         }
 
@@ -81,6 +121,9 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
 
         y += rowHeight + ui.px(12);
     }
+
+    if (ui::blockButton(ui, "##language", languageButton, change).clicked)
+        showNextLanguage();
 }
 
 } // namespace zarnith

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/draw_helpers.h"
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/fonts.h"
 #include "install/update_in_place.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,25 +40,53 @@ std::string fileNameOf(const std::string& path) {
 }
 
 struct Outcome {
-    const char* headline = "";
+    std::string headline;
     std::string body;
 };
+
+// The sentences that name a destination, one per destination, so that each language can phrase
+// the place its own way (instead of gluing a place name into one sentence).
+struct PlaceSentences {
+    const char* into;        // the progress screen's first line
+    const char* versionFor;  // the eyebrow after a preview; %1$s is the version
+    const char* installedIn; // the eyebrow after an installation; %1$s is the version
+    const char* readyFor;    // the eyebrow after a package was built; %1$s is the version
+};
+
+// TRANSLATORS: the eyebrows (Version …) are shown upper-cased over a headline.
+constexpr PlaceSentences kPlaceSentences[] = {
+    {catalog::N_("Into the Minecraft Launcher."), catalog::N_("Version %1$s for the Minecraft Launcher"),
+     catalog::N_("Version %1$s installed in the Minecraft Launcher"), nullptr},
+    {catalog::N_("Into CurseForge."), catalog::N_("Version %1$s for CurseForge"),
+     catalog::N_("Version %1$s installed in CurseForge"), catalog::N_("Version %1$s ready for CurseForge")},
+    {catalog::N_("Into the Modrinth App."), catalog::N_("Version %1$s for the Modrinth App"),
+     catalog::N_("Version %1$s installed in the Modrinth App"), catalog::N_("Version %1$s ready for the Modrinth App")},
+    {catalog::N_("Into Prism Launcher."), catalog::N_("Version %1$s for Prism Launcher"),
+     catalog::N_("Version %1$s installed in Prism Launcher"), nullptr},
+    {catalog::N_("Into your folder."), catalog::N_("Version %1$s for your folder"),
+     catalog::N_("Version %1$s installed in your folder"), nullptr},
+};
+
+const PlaceSentences& placeSentences(Destination destination) {
+    const int row = std::clamp(static_cast<int>(destination), 0, kDestinationCount - 1);
+    return kPlaceSentences[row];
+}
 
 } // namespace
 
 std::string placeName(Destination destination) {
     switch (destination) {
     case Destination::MinecraftLauncher:
-        return "the Minecraft Launcher";
+        return catalog::tr("the Minecraft Launcher");
     case Destination::ModrinthApp:
-        return "the Modrinth App";
+        return catalog::tr("the Modrinth App");
     case Destination::OtherFolder:
-        return "your folder";
+        return catalog::tr("your folder");
     case Destination::CurseForge:
     case Destination::PrismLauncher:
         break;
     }
-    return destinationName(destination);
+    return catalog::tr(destinationName(destination));
 }
 
 std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release) {
@@ -66,17 +94,25 @@ std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release) {
     switch (choice.destination) {
     case Destination::MinecraftLauncher:
         if (choice.createInstallation)
-            return "Open the Minecraft Launcher, choose the ZARNITH installation and press Play.";
-        return "Open the Minecraft Launcher and start Minecraft " + release.minecraft + " with " + loader + " Loader.";
+            // TRANSLATORS: "Play" is the launcher's button; use the launcher's own word in your language.
+            return catalog::tr("Open the Minecraft Launcher, choose the ZARNITH installation and press Play.");
+        // TRANSLATORS: %1$s is a Minecraft version, %2$s the mod loader's name ("Fabric").
+        return catalog::tr("Open the Minecraft Launcher and start Minecraft %1$s with %2$s Loader.", release.minecraft,
+                           loader);
     case Destination::CurseForge:
-        return "Open CurseForge, choose the ZARNITH profile in My Modpacks and press Play.";
+        // TRANSLATORS: "My Modpacks" and "Play" are CurseForge's own labels; use its words in your language.
+        return catalog::tr("Open CurseForge, choose the ZARNITH profile in My Modpacks and press Play.");
     case Destination::ModrinthApp:
-        return "Open the Modrinth App, choose the ZARNITH profile in your library and press Play.";
+        return catalog::tr("Open the Modrinth App, choose the ZARNITH profile in your library and press Play.");
     case Destination::PrismLauncher:
-        return "Open Prism Launcher, choose the ZARNITH instance and press Launch.";
+        // TRANSLATORS: "Launch" is Prism Launcher's button; use its word in your language.
+        return catalog::tr("Open Prism Launcher, choose the ZARNITH instance and press Launch.");
     case Destination::OtherFolder:
-        return "ZARNITH is in the folder you chose. Start that game with Minecraft " + release.minecraft + " and " +
-               loader + " Loader " + format::requirement(release.loaderRequirement) + ".";
+        // TRANSLATORS: %1$s is a Minecraft version, %2$s the mod loader's name ("Fabric"), %3$s its
+        // version requirement ("0.16.14 or newer").
+        return catalog::tr("ZARNITH is in the folder you chose. Start that game with Minecraft %1$s and %2$s Loader "
+                           "%3$s.",
+                           release.minecraft, loader, format::requirement(release.loaderRequirement));
     }
     return {};
 }
@@ -91,7 +127,7 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
     }
 
     const RunSnapshot snapshot = run->snapshot();
-    const ui::ButtonSpec cancel{"Cancel", ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
+    const ui::ButtonSpec cancel{catalog::tr("Cancel"), ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
     const ImVec2 cancelSize = ui::blockButtonSize(ui, cancel);
 
     const float steps = static_cast<float>(snapshot.steps.size());
@@ -108,13 +144,14 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
 
     // Where it goes.
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
-    std::string place = "Into " + placeName(choice.destination) + ".";
+    std::string place = catalog::tr(placeSentences(choice.destination).into);
     float placeX = innerX;
     if (config.preview) {
-        const ImVec2 tag = ui::statusTagSize(ui, "Preview", true);
-        ui::statusTag(ui, ImVec2(innerX, y), "Preview", ui::Tone::Preview, ui::Icon::Outline);
+        const std::string previewTag = catalog::tr("Preview");
+        const ImVec2 tag = ui::statusTagSize(ui, previewTag, true);
+        ui::statusTag(ui, ImVec2(innerX, y), previewTag, ui::Tone::Preview, ui::Icon::Outline);
         placeX = innerX + tag.x + ui.px(12);
-        place += " Nothing is downloaded or changed in this preview.";
+        place += " " + catalog::tr("Nothing is downloaded or changed in this preview.");
     }
     // On narrow windows the panel reaches under the art tag, which stays on top: the line stops short of it.
     const ImRect tag = artTagRect(ui, rect);
@@ -127,14 +164,16 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
 
     const PixelTitle title = pixelTitle(ui, 33);
     drawTitleLine(ui, title, ImVec2(innerX, y), ui.px(40),
-                  ui::ellipsizeMiddle(title.style, "INSTALLING ZARNITH " + snapshot.version, inner));
+                  ui::ellipsizeMiddle(title.style,
+                                      // TRANSLATORS: the progress screen's title; %1$s is the version.
+                                      catalog::tr("INSTALLING ZARNITH %1$s", snapshot.version), inner));
     y += ui.px(40) + ui.px(12);
 
     ui::progressBar(ui, ImRect(innerX, y, innerEnd, y + ui.px(28)), snapshot.progress);
     y += ui.px(28) + ui.px(8);
 
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(100.0f * snapshot.progress + 0.5f));
+    // TRANSLATORS: the progress in percent; %1$s is a whole number. "%%" stands for one percent sign.
+    const std::string percent = catalog::tr("%1$s%%", static_cast<int>(100.0f * snapshot.progress + 0.5f));
     const ui::TextStyle strong{&ui.fonts->bold, ui.px(14), 0.0f, ui::kBone};
     const float percentWidth = ui::textWidth(strong, percent);
     ui::drawText(list, strong, ImVec2(innerEnd - percentWidth, y), ui.px(22), percent);
@@ -192,7 +231,7 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
 
     const Destination destination = choice.destination;
     const bool pack = isPackDestination(destination) && outcome.updatedProfile.empty();
-    const std::string place = placeName(destination);
+    const PlaceSentences& place = placeSentences(destination);
     const std::string packName = fileNameOf(outcome.packFile);
 
     Outcome text;
@@ -201,33 +240,42 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     std::string detail;
     if (!success) {
         const net::MessageParts parts = net::splitDetail(outcome.error);
-        text = {"INSTALLATION STOPPED.", std::string(parts.text)};
+        text = {catalog::tr("INSTALLATION STOPPED."), std::string(parts.text)};
         if (!parts.detail.empty())
-            detail = "Details: " + std::string(parts.detail);
+            // TRANSLATORS: %1$s is the network library's or the system's own words, in English.
+            detail = catalog::tr("Details: %1$s", parts.detail);
     } else if (config.preview) {
-        text.headline = "PREVIEW FINISHED.";
-        text.body = release ? "Nothing was downloaded or changed. After a real installation: " +
-                                  howToPlay(choice, *release)
-                            : std::string("Nothing was downloaded or changed.");
+        text.headline = catalog::tr("PREVIEW FINISHED.");
+        text.body = release
+                        // TRANSLATORS: %1$s is the sentence that says how to start the game.
+                        ? catalog::tr("Nothing was downloaded or changed. After a real installation: %1$s",
+                                      howToPlay(choice, *release))
+                        : catalog::tr("Nothing was downloaded or changed.");
     } else if (!outcome.updatedProfile.empty()) {
-        text = {"ZARNITH IS READY.", updatedInPlaceText(destination, outcome.updatedProfile)};
+        text = {catalog::tr("ZARNITH IS READY."), updatedInPlaceText(destination, outcome.updatedProfile)};
     } else if (destination == Destination::CurseForge) {
-        text = {"ALMOST THERE.",
-                "In CurseForge, open Minecraft, then My Modpacks, and choose Import, then Import Profile .zip: pick " +
-                    packName +
-                    " from your Downloads folder. When it warns about files not hosted on CurseForge, tick the box "
-                    "and choose All Files, or ZARNITH is left out."};
+        text = {catalog::tr("ALMOST THERE."),
+                // TRANSLATORS: %1$s is the package's file name. "My Modpacks", "Import", "Import Profile .zip" and
+                // "All Files" are CurseForge's own labels; use its words in your language.
+                catalog::tr("In CurseForge, open Minecraft, then My Modpacks, and choose Import, then Import Profile "
+                            ".zip: pick %1$s from your Downloads folder. When it warns about files not hosted on "
+                            "CurseForge, tick the box and choose All Files, or ZARNITH is left out.",
+                            packName)};
     } else if (destination == Destination::ModrinthApp) {
-        text.headline = "ALMOST THERE.";
+        text.headline = catalog::tr("ALMOST THERE.");
         text.body = outcome.opened
-                        ? "The Modrinth App opened ZARNITH's profile. It warns that the pack isn't from Modrinth: "
-                          "that's expected, so accept it, then press Play. The file is also in your Downloads folder: " +
-                              packName + "."
-                        : "In the Modrinth App, add an instance from a file and choose " + packName +
-                              " in your Downloads folder. Accept the warning that it isn't from Modrinth, then press "
-                              "Play.";
+                        // TRANSLATORS: %1$s is the package's file name.
+                        ? catalog::tr("The Modrinth App opened ZARNITH's profile. It warns that the pack isn't from "
+                                      "Modrinth: that's expected, so accept it, then press Play. The file is also in "
+                                      "your Downloads folder: %1$s.",
+                                      packName)
+                        // TRANSLATORS: %1$s is the package's file name.
+                        : catalog::tr("In the Modrinth App, add an instance from a file and choose %1$s in your "
+                                      "Downloads folder. Accept the warning that it isn't from Modrinth, then press "
+                                      "Play.",
+                                      packName);
     } else {
-        text.headline = "ZARNITH IS READY.";
+        text.headline = catalog::tr("ZARNITH IS READY.");
         if (release)
             text.body = howToPlay(choice, *release);
     }
@@ -240,9 +288,14 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
             text.body = text.body.empty() ? replaced : replaced + " " + text.body;
     }
 
-    std::string eyebrow = "Version " + outcome.version;
-    if (success)
-        eyebrow += config.preview ? " for " + place : pack ? " ready for " + place : " installed in " + place;
+    // TRANSLATORS: over the outcome's headline, upper-cased; %1$s is the version.
+    std::string eyebrow = catalog::tr("Version %1$s", outcome.version);
+    if (success) {
+        const char* sentence = config.preview                    ? place.versionFor
+                               : pack && place.readyFor != nullptr ? place.readyFor
+                                                                   : place.installedIn;
+        eyebrow = catalog::tr(sentence, outcome.version);
+    }
 
     // Text column, centred as a block with its buttons.
     const float x = rect.Min.x + ui.px(48);
@@ -270,7 +323,8 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     drawTextBacking(ui, ImRect(x, y, x + width, y + block - ui.px(28) - ui.px(52)));
 
     if (config.preview) {
-        ui::statusTag(ui, ImVec2(x, y), success ? "Preview: nothing was installed" : "Preview of an error",
+        ui::statusTag(ui, ImVec2(x, y),
+                      success ? catalog::tr("Preview: nothing was installed") : catalog::tr("Preview of an error"),
                       ui::Tone::Preview, ui::Icon::Outline, kTagFill);
         y += tagBlock;
     }
@@ -294,7 +348,7 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     }
     y += ui.px(28);
 
-    const ui::ButtonSpec primary{success ? "Close" : "Try again", ui::ButtonKind::Primary, ui::ButtonSize::Medium,
+    const ui::ButtonSpec primary{success ? catalog::tr("Close") : catalog::tr("Try again"), ui::ButtonKind::Primary, ui::ButtonSize::Medium,
                                  std::nullopt, true};
     const ImVec2 primarySize = ui::blockButtonSize(ui, primary);
     if (ui::blockButton(ui, "##primary", ImVec2(x, y), primary).clicked) {
@@ -306,7 +360,9 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     }
 
     const bool showFile = success && pack && !outcome.packFile.empty() && !config.preview;
-    const ui::ButtonSpec secondary{showFile ? "Show the file" : success ? "Back to start" : "Back",
+    const ui::ButtonSpec secondary{showFile  ? catalog::tr("Show the file")
+                                   : success ? catalog::tr("Back to start")
+                                             : catalog::tr("Back"),
                                    ui::ButtonKind::Secondary, ui::ButtonSize::Medium,
                                    showFile ? ui::Icon::File : ui::Icon::ArrowLeft, true};
     if (ui::blockButton(ui, "##secondary", ImVec2(x + primarySize.x + ui.px(16), y), secondary).clicked) {
@@ -332,8 +388,10 @@ void App::drawPickError(const ui::Ui& ui, const ImRect& rect) {
                  ui::kCopperLight, ui::kCopperLight);
     const float textX = iconX + 12.0f * k + ui.px(10);
     const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
-    const std::string message = "The folder picker didn't open (" + pickError +
-                                "). On Linux it needs a desktop portal or zenity; then try Change again.";
+    // TRANSLATORS: %1$s is the system's reason, in English. "Change" is the button of that name.
+    const std::string message = catalog::tr("The folder picker didn't open (%1$s). On Linux it needs a desktop portal "
+                                            "or zenity; then try Change again.",
+                                            pickError);
     ui::drawText(list, style, ImVec2(textX, bar.Min.y), height,
                  ui::ellipsizeMiddle(style, message, std::max(0.0f, bar.Max.x - ui.px(24) - textX)));
 }

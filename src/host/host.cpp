@@ -12,6 +12,7 @@
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
+#include "catalog/catalog.h"
 #include "host/png_writer.h"
 #include "host/process_clock.h"
 #include "host/resources.h"
@@ -158,7 +159,8 @@ bool Host::init(const HostOptions& options, std::string& error) {
     style.Colors[ImGuiCol_NavCursor] = ImVec4(0.0f, 0.0f, 0.0f, 0.0f); // the toolkit draws focus rings
 
     if (!ImGui_ImplSDL3_InitForSDLRenderer(window, renderer) || !ImGui_ImplSDLRenderer3_Init(renderer)) {
-        error = "Dear ImGui backend initialisation failed";
+        // TRANSLATORS: after "Cannot start: ".
+        error = catalog::tr("Dear ImGui backend initialisation failed");
         return false;
     }
     if (!loadFonts(error))
@@ -251,16 +253,17 @@ void Host::fillDrawnPictures(const ImDrawData& drawData) {
 bool Host::checkPixelSize(int width, int height, std::string& error) const {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (static_cast<long long>(width) * height > kPixelBudget) {
-        error = "the window would be " + size + " pixels, more than the " + std::to_string(kPixelBudget) +
-                " (8192x8192) a frame may have";
+        // TRANSLATORS: after "Cannot start: "; %1$s is a size such as "9000x9000", %2$s a number of pixels.
+        error = catalog::tr("the window would be %1$s pixels, more than the %2$s (8192x8192) a frame may have", size,
+                            kPixelBudget);
         return false;
     }
     const long long side = renderer ? SDL_GetNumberProperty(SDL_GetRendererProperties(renderer),
                                                            SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER, 0)
                                     : 0;
     if (side > 0 && (width > side || height > side)) {
-        error = "the window would be " + size + " pixels, more than the renderer's " + std::to_string(side) +
-                " a side";
+        // TRANSLATORS: after "Cannot start: "; %1$s is a size such as "9000x9000", %2$s a number of pixels.
+        error = catalog::tr("the window would be %1$s pixels, more than the renderer's %2$s a side", size, side);
         return false;
     }
     return true;
@@ -488,7 +491,8 @@ void Host::onFolderChosen(void* userdata, const char* const* filelist, int /*fil
     bool failed = false;
     if (!filelist) {
         const char* message = SDL_GetError();
-        text = new std::string(message && *message ? message : "no folder dialog is available");
+        // TRANSLATORS: shown inside "The folder picker didn't open (…)".
+        text = new std::string(message && *message ? message : catalog::tr("no folder dialog is available"));
         failed = true;
     } else if (filelist[0] && filelist[0][0] != '\0') {
         text = new std::string(filelist[0]);

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zarnith::ui {
@@ -23,7 +24,7 @@ enum class ButtonKind { Primary, Secondary, Light };
 enum class ButtonSize { Small, Medium, Large };
 
 struct ButtonSpec {
-    std::string_view label; // drawn upper-cased
+    std::string label; // drawn upper-cased; owned, as labels are translated where they are drawn
     ButtonKind kind = ButtonKind::Primary;
     ButtonSize size = ButtonSize::Medium;
     std::optional<Icon> icon;

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/draw_helpers.h"
+#include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/host.h"
 #include "install/plan.h"
@@ -21,6 +22,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,7 @@ protected:
     void TearDown() override {
         app.reset();
         host.reset();
+        catalog::setLanguage(catalog::Language::English); // process-wide: the next test starts in English
     }
 
     // A host drawing offscreen at a fixed scale and an App over a fake home: in preview mode, or
@@ -747,6 +750,149 @@ TEST_F(ScreensTest, FittedMessagesKeepWholeWords) {
     // Room enough: the whole sentence and the detail.
     EXPECT_EQ(fitMessage(style, message, 2000.0f, 2).size(), 2u);
     EXPECT_EQ(fitMessage(style, message, 2000.0f, 1), std::vector<std::string>{sentence});
+}
+
+// The LANGUAGE row, reached by keyboard after the folder rows: each press steps to the next
+// language, and the header's tabs (and the row itself) follow in the very next frame.
+TEST_F(ScreensTest, LanguageRowChangesTheLanguageAtOnce) {
+    using catalog::Language;
+    start();
+    app->showTab(Tab::Options);
+    frame();
+    const auto tabLabel = [](Language language) { return format::upper(catalog::msg("Options").in(language)); };
+    auto runs = textOf([&] { frame(); });
+    EXPECT_NE(findRun(runs, "English"), nullptr);
+    EXPECT_NE(findRun(runs, tabLabel(Language::English)), nullptr);
+
+    // The header's three tabs and the four rows' Change come first.
+    pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab,
+              ImGuiKey_Tab, ImGuiKey_Enter});
+    EXPECT_EQ(catalog::language(), Language::German);
+    EXPECT_TRUE(services.pickedFrom.empty());
+    runs = textOf([&] { frame(); });
+    EXPECT_NE(findRun(runs, "Deutsch"), nullptr);
+    EXPECT_NE(findRun(runs, tabLabel(Language::German)), nullptr);
+    EXPECT_EQ(std::string(app->viewName()), "options");
+
+    // Round the list back to English; the pseudo-language is never offered.
+    std::vector<Language> seen = {catalog::language()};
+    while (seen.size() < 10 && seen.back() != Language::English) {
+        press(ImGuiKey_Enter);
+        seen.push_back(catalog::language());
+    }
+    const std::vector<Language> expected = {Language::German, Language::Spanish, Language::French,
+                                            Language::Polish, Language::Russian, Language::BrazilianPortuguese,
+                                            Language::SimplifiedChinese, Language::English};
+    EXPECT_EQ(seen, expected);
+
+    // Chosen on the command line, the pseudo-language shows by its name, and the row leaves it for English.
+    catalog::setLanguage(Language::Pseudo);
+    runs = textOf([&] { frame(); });
+    EXPECT_NE(findRun(runs, catalog::info(Language::Pseudo).nativeName), nullptr);
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(catalog::language(), Language::English);
+}
+
+// In the pseudo-language every text the window writes itself comes out accented and bracketed:
+// a run with a word in it that carries no mark escaped the catalog, unless it is shown as given
+// (names, paths, the release's own texts, the legal notice) or written by the layers below.
+TEST_F(ScreensTest, PseudoLanguageReachesEveryTextTheWindowWrites) {
+    makeLauncherFolder(home.path(), Destination::MinecraftLauncher);
+    makeLauncherFolder(home.path(), Destination::PrismLauncher);
+    start();
+    catalog::setLanguage(catalog::Language::Pseudo);
+    ASSERT_TRUE(app->release.has_value());
+    const ReleaseFile& release = *app->release;
+
+    std::vector<std::string> asGiven = {kDisclaimer,
+                                        release.changelog,
+                                        release.fileName,
+                                        "ZARNITH " + std::string(format::versionCore(release.version)),
+                                        "Java Edition " + release.minecraft,
+                                        "Minecraft " + release.minecraft + " \u00b7 " + format::loaderName(release.loader) +
+                                            " \u00b7 " + format::channelName(release.channel),
+                                        format::loaderName(release.loader) + " Loader",
+                                        format::requirement(release.loaderRequirement),
+                                        format::requirement(release.javaRequirement),
+                                        format::bytes(release.sizeBytes),
+                                        "Minecraft Java SHA-256",
+                                        home.path().string()};
+    for (const catalog::LanguageInfo& language : catalog::languages())
+        asGiven.push_back(language.nativeName); // each language by its own name
+    for (std::size_t at = 0; at + 32 <= release.sha256.size(); at += 32)
+        asGiven.push_back(release.sha256.substr(at, 16) + " " + release.sha256.substr(at + 16, 16));
+    for (int d = 0; d < kDestinationCount; ++d) {
+        const char* name = destinationName(static_cast<Destination>(d));
+        asGiven.insert(asGiven.end(), {name, format::upper(name), catalog::tr(name),
+                                       format::upper(catalog::tr(name)), app->folders[d].folder});
+    }
+    const auto givenPart = [&](std::string_view part) {
+        return std::any_of(asGiven.begin(), asGiven.end(),
+                           [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    };
+    const auto hasWord = [](std::string_view text) {
+        int letters = 0;
+        for (char c : text) {
+            letters = std::isalpha(static_cast<unsigned char>(c)) ? letters + 1 : 0;
+            if (letters == 3)
+                return true;
+        }
+        return false;
+    };
+    const auto marked = [](std::string_view text) {
+        for (std::string_view mark : {"[", "]", "~", "á", "é", "í", "ó", "ú", "ý", "ç", "ñ", "Á", "É", "Í", "Ó",
+                                      "Ú", "Ý", "Ç", "Ñ"})
+            if (text.find(mark) != std::string_view::npos)
+                return true;
+        return false;
+    };
+    // Shortened runs are checked piece by piece on both sides of the ellipsis.
+    const auto escaped = [&](const std::string& text) {
+        if (!hasWord(text) || marked(text))
+            return false;
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::size_t cut = rest.find("\u2026");
+            const std::string_view part = rest.substr(0, cut);
+            if (hasWord(part) && !givenPart(part))
+                return true;
+            rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 3);
+        }
+        return false;
+    };
+
+    std::vector<std::pair<std::string, std::function<void()>>> screens = {
+        {"install", [&] { app->showTab(Tab::Install); }},
+        {"notes", [&] { app->showTab(Tab::Notes); }},
+        {"options", [&] { app->showTab(Tab::Options); }},
+        {"choose", [&] { app->showChooser(); }},
+        {"manage", [&] {
+             app->choose(Destination::MinecraftLauncher);
+             app->showManage();
+         }},
+    };
+    for (int d = 0; d < kDestinationCount; ++d) {
+        const auto destination = static_cast<Destination>(d);
+        screens.push_back({"choose/" + std::to_string(d), [&, destination] {
+                               app->showChooser();
+                               app->choose(destination);
+                           }});
+        screens.push_back({"done/" + std::to_string(d), [&, destination] {
+                               app->choose(destination);
+                               app->showDone();
+                           }});
+    }
+    std::size_t markedRuns = 0;
+    for (const auto& [name, show] : screens) {
+        SCOPED_TRACE(name);
+        show();
+        frame();
+        for (const ui::TextRun& run : textOf([&] { frame(); })) {
+            EXPECT_FALSE(escaped(run.text)) << run.text;
+            markedRuns += marked(run.text) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(markedRuns, screens.size() * 3);
 }
 
 TEST(ScreenTextsTest, PlaceNames) {
