@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "catalog/language_choice.h"
 #include "main/config.h"
 #include "main/interruption.h"
 #include "release/deployment.h"
@@ -9,18 +10,34 @@
 namespace zarnith {
 namespace {
 
-constexpr const char* kSizeError = "--size expects WIDTHxHEIGHT, at least 860x580";
-constexpr const char* kScaleError = "--scale expects 0.5 to 4";
-constexpr const char* kKeysError = "--keys expects names such as tab,shift+tab,enter,space";
-constexpr const char* kNeedScreenshot = "--keys and --expect need --screenshot";
+// TRANSLATORS: command-line errors; option names (--size ...) and the values they take stay as they are.
+constexpr const char* kSizeError = catalog::N_("--size expects WIDTHxHEIGHT, at least 860x580");
+constexpr const char* kScaleError = catalog::N_("--scale expects 0.5 to 4");
+constexpr const char* kKeysError = catalog::N_("--keys expects names such as tab,shift+tab,enter,space");
+constexpr const char* kNeedScreenshot = catalog::N_("--keys and --expect need --screenshot");
 constexpr const char* kInstallToError =
-    "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
-constexpr const char* kStatusError = "--status expects text or json";
+    catalog::N_("--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder");
+constexpr const char* kStatusError = catalog::N_("--status expects text or json");
 constexpr const char* kUninstallError =
-    "--uninstall-from needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
-constexpr const char* kInstanceNeeded = "--uninstall-from prism, modrinth and curseforge need --instance";
-constexpr const char* kInstanceAlone = "--instance needs --uninstall-from, or --install-to modrinth or curseforge";
-constexpr const char* kExclusiveError = "--status, --uninstall-from, --install-to and --screenshot exclude each other";
+    catalog::N_("--uninstall-from needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder");
+constexpr const char* kInstanceNeeded = catalog::N_("--uninstall-from prism, modrinth and curseforge need --instance");
+constexpr const char* kInstanceAlone =
+    catalog::N_("--instance needs --uninstall-from, or --install-to modrinth or curseforge");
+constexpr const char* kExclusiveError =
+    catalog::N_("--status, --uninstall-from, --install-to and --screenshot exclude each other");
+
+// Every option but --no-profile takes the next argument as its value, whatever it looks like.
+constexpr std::string_view kValueOptions[] = {
+    "--screenshot", "--screen",     "--expect",  "--keys",           "--size",     "--scale",
+    "--destination", "--home",      "--manifest-url", "--install-to", "--folder", "--status",
+    "--uninstall-from", "--instance", "--language"};
+
+bool takesValue(std::string_view arg) {
+    for (std::string_view option : kValueOptions)
+        if (option == arg)
+            return true;
+    return false;
+}
 
 // The whole text must be one decimal integer that fits an int; a "-" is read as a sign.
 bool parseWholeInt(std::string_view text, int& value) {
@@ -116,13 +133,38 @@ std::optional<Destination> destinationFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string languageOption(int argc, const char* const* argv, std::optional<catalog::Language>& language) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!takesValue(arg) || i + 1 >= argc)
+            continue; // judged by parse, in the language chosen here
+        const std::string_view value = argv[++i];
+        if (arg != "--language")
+            continue;
+        // Pseudo is a language of its own here, unlike in the environment: it is asked for by name.
+        const std::optional<catalog::Language> parsed = catalog::parseLanguageCode(value);
+        if (!parsed)
+            return catalog::tr("unknown language: %1$s", value);
+        language = parsed; // a repeated option overwrites the earlier value
+    }
+    return {};
+}
+
 Request requestOf(int argc, const char* const* argv) {
-    if (argc != 2)
+    // --language may stand with --help and --version, before or after them.
+    std::vector<std::string_view> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--language" && i + 1 < argc && argc == 4)
+            ++i;
+        else
+            rest.push_back(arg);
+    }
+    if (rest.size() != 1)
         return Request::Run;
-    const std::string_view arg = argv[1];
-    if (arg == "--version")
+    if (rest[0] == "--version")
         return Request::Version;
-    if (arg == "--help" || arg == "-h")
+    if (rest[0] == "--help" || rest[0] == "-h")
         return Request::Help;
     return Request::Run;
 }
@@ -131,53 +173,122 @@ std::string versionText() {
     return std::string("ZARNITH Installer ") + kInstallerVersion + "\n";
 }
 
+namespace {
+
+constexpr std::size_t kOptionColumn = 23;
+
+// One entry of a two-column list: "  TERM  MEANING", the meaning's further lines (a translation
+// breaks them where it likes) starting at `column`. A term too wide for its column stands on a
+// line of its own.
+void appendRow(std::string& out, std::string_view term, std::string_view meaning, std::size_t column) {
+    out += "  ";
+    out += term;
+    if (2 + term.size() + 2 > column) {
+        out += '\n';
+        out.append(column, ' ');
+    } else {
+        out.append(column - 2 - term.size(), ' ');
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t end = meaning.find('\n', start);
+        out += meaning.substr(start, end - start);
+        out += '\n';
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+        out.append(column, ' ');
+    }
+}
+
+// Exit codes: the meaning starts two spaces after the code.
+void appendCodeRow(std::string& out, std::string_view codes, std::string_view meaning) {
+    appendRow(out, codes, meaning, 2 + codes.size() + 2);
+}
+
+// The codes --language accepts, as the help lists them.
+std::string languageCodes() {
+    std::string codes;
+    for (const catalog::LanguageInfo& info : catalog::languages()) {
+        if (info.language == catalog::Language::Pseudo)
+            continue; // a tool for finding texts that escaped the catalog, not a language to offer
+        codes += (codes.empty() ? "" : ", ") + std::string(info.code);
+    }
+    return codes;
+}
+
+} // namespace
+
 std::string helpText() {
-    return std::string(R"(Usage: zarnith-installer [OPTION VALUE]...
-Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the installer window.
+    using catalog::tr;
+    struct Option {
+        const char* term;
+        std::string meaning;
+    };
+    // TRANSLATORS: the descriptions in --help. Option names and their values (NAME, PATH, --folder,
+    // text, json, tab...) stay as they are. A line break continues the description under itself:
+    // keep lines under about 70 characters.
+    const Option options[] = {
+        {"--install-to NAME", tr("install without a window into the destination NAME, then exit")},
+        {"--folder PATH", tr("the folder --install-to installs into and --uninstall-from removes from\n"
+                             "(required with them); with --install-to and --instance, the launcher's\n"
+                             "data folder; with --status, one more folder to look in")},
+        {"--no-profile", tr("with --install-to: add no entry to the launcher")},
+        {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
+                               "--destination), as text or json, then exit; 1 when a copy differs\n"
+                               "from its release or the release list can't be read")},
+        {"--uninstall-from NAME", tr("remove ZARNITH from --folder read as the destination NAME, then exit")},
+        {"--instance INSTANCE", tr("with --uninstall-from prism, modrinth or curseforge: the instance's or\n"
+                                   "profile's folder name; with --install-to modrinth or curseforge: update\n"
+                                   "ZARNITH in that profile or instance instead of making a package")},
+        {"--manifest-url URL", tr("read the release list from URL instead of the official one")},
+        {"--home PATH", tr("look for the launchers in PATH instead of the user's home folder")},
+        {"--destination NAME", tr("destination to pre-select in the window")},
+        {"--screenshot PATH", tr("draw one screen offscreen, write it to PATH as PNG, then exit")},
+        {"--screen NAME", tr("screen to show first: install, notes, options, choose,\n"
+                             "installing, done, failed, manage")},
+        {"--expect NAME", tr("with --screenshot: the screen that must be showing at the end")},
+        {"--keys LIST", tr("with --screenshot: key presses to replay first, e.g. tab,shift+tab,enter\n"
+                           "(tab, left, right, up, down, space, enter, escape; shift+ holds Shift)")},
+        {"--size WxH", tr("window size in layout units, at least 860x580 (default 1000x640)")},
+        {"--scale X", tr("fixed layout scale from 0.5 to 4 instead of the automatic one")},
+        // TRANSLATORS: %1$s is the list of language codes ("en, de, es, ...").
+        {"--language CODE", tr("the language of the window and the messages:\n"
+                               "%1$s; by default the one the\n"
+                               "environment names (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)",
+                               languageCodes())},
+        {"--version", tr("print the version and exit (alone only)")},
+        {"--help, -h", tr("print this help and exit (alone only)")},
+    };
 
-Options:
-  --install-to NAME    install without a window into the destination NAME, then exit
-  --folder PATH        the folder --install-to installs into and --uninstall-from removes from
-                       (required with them); with --install-to and --instance, the launcher's
-                       data folder; with --status, one more folder to look in
-  --no-profile         with --install-to: add no entry to the launcher
-  --status FORMAT      list every ZARNITH in the launchers found (and in --folder, read as
-                       --destination), as text or json, then exit; 1 when a copy differs
-                       from its release or the release list can't be read
-  --uninstall-from NAME
-                       remove ZARNITH from --folder read as the destination NAME, then exit
-  --instance INSTANCE  with --uninstall-from prism, modrinth or curseforge: the instance's or
-                       profile's folder name; with --install-to modrinth or curseforge: update
-                       ZARNITH in that profile or instance instead of making a package
-  --manifest-url URL   read the release list from URL instead of the official one
-  --home PATH          look for the launchers in PATH instead of the user's home folder
-  --destination NAME   destination to pre-select in the window
-  --screenshot PATH    draw one screen offscreen, write it to PATH as PNG, then exit
-  --screen NAME        screen to show first: install, notes, options, choose,
-                       installing, done, failed, manage
-  --expect NAME        with --screenshot: the screen that must be showing at the end
-  --keys LIST          with --screenshot: key presses to replay first, e.g. tab,shift+tab,enter
-                       (tab, left, right, up, down, space, enter, escape; shift+ holds Shift)
-  --size WxH           window size in layout units, at least 860x580 (default 1000x640)
-  --scale X            fixed layout scale from 0.5 to 4 instead of the automatic one
-  --version            print the version and exit (alone only)
-  --help, -h           print this help and exit (alone only)
-
-Destinations: minecraft (Minecraft Launcher), curseforge (CurseForge), modrinth (Modrinth App),
-prism (Prism Launcher), folder (any other folder).
-
-Exit codes:
-  0  the window was closed, the screenshot was written, or the installation succeeded
-  1  the installer could not start, the screenshot could not be written, or the installation failed
-  2  the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL
-  3  --expect named another screen than the one showing
-)") + interruptionExitCodes() + std::string(R"(
-Environment:
-  ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of )") +
-           std::string(kFabricMetaUrl) + "\n                           (an http or https URL; any other value stops the program)\n";
+    // TRANSLATORS: the first line of --help; %1$s is the program's file name.
+    std::string out = tr("Usage: %1$s [OPTION VALUE]...", "zarnith-installer") + "\n";
+    out += tr("Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the installer window.");
+    out += "\n\n" + tr("Options:") + "\n";
+    for (const Option& option : options)
+        appendRow(out, option.term, option.meaning, kOptionColumn);
+    // TRANSLATORS: %1$s to %5$s are the destination names of the command line, which stay as they are.
+    out += "\n" + tr("Destinations: %1$s (Minecraft Launcher), %2$s (CurseForge), %3$s (Modrinth App),\n"
+                     "%4$s (Prism Launcher), %5$s (any other folder).",
+                     "minecraft", "curseforge", "modrinth", "prism", "folder");
+    out += "\n\n" + tr("Exit codes:") + "\n";
+    appendCodeRow(out, "0", tr("the window was closed, the screenshot was written, or the installation succeeded"));
+    appendCodeRow(out, "1",
+                  tr("the installer could not start, the screenshot could not be written, or the installation failed"));
+    appendCodeRow(out, "2", tr("the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL"));
+    appendCodeRow(out, "3", tr("--expect named another screen than the one showing"));
+    const InterruptionExitCodes interruption = interruptionExitCodes();
+    appendCodeRow(out, interruption.codes, interruption.meaning.str());
+    out += "\n" + tr("Environment:") + "\n";
+    // TRANSLATORS: %1$s is the address of Fabric's metadata service.
+    appendCodeRow(out, "ZARNITH_FABRIC_META_URL",
+                  tr("Fabric metadata service to use instead of %1$s\n"
+                     "(an http or https URL; any other value stops the program)",
+                     std::string_view(kFabricMetaUrl)));
+    return out;
 }
 
 std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
+    using catalog::tr;
     CommandLine& c = commandLine;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -185,16 +296,8 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
             c.noProfile = true;
             continue;
         }
-        // Every other option takes the next argument as its value, whatever it looks like.
-        static constexpr std::string_view kValueOptions[] = {"--screenshot", "--screen",      "--expect",     "--keys",
-                                                             "--size",       "--scale",       "--destination", "--home",
-                                                             "--manifest-url", "--install-to", "--folder",
-                                                             "--status", "--uninstall-from", "--instance"};
-        bool known = false;
-        for (std::string_view option : kValueOptions)
-            known = known || option == arg;
-        if (!known || i + 1 >= argc)
-            return "unknown argument: " + std::string(arg);
+        if (!takesValue(arg) || i + 1 >= argc)
+            return tr("unknown argument: %1$s", arg);
         const std::string value = argv[++i];
 
         if (arg == "--screenshot") c.screenshot = value;
@@ -208,44 +311,48 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         else if (arg == "--status") c.status = value;
         else if (arg == "--uninstall-from") c.uninstallFrom = value;
         else if (arg == "--instance") c.instance = value;
-        else if (arg == "--keys") {
+        else if (arg == "--language") {
+            // Read and applied by languageOption before anything else is judged.
+            if (!catalog::parseLanguageCode(value))
+                return tr("unknown language: %1$s", value);
+        } else if (arg == "--keys") {
             if (!parseKeys(value, c.keys))
-                return kKeysError;
+                return tr(kKeysError);
         } else if (arg == "--size") {
             if (!parseSize(value, c.width, c.height))
-                return kSizeError;
+                return tr(kSizeError);
         } else if (arg == "--scale") {
             if (!parseScale(value, c.scale))
-                return kScaleError;
+                return tr(kScaleError);
         }
     }
 
     if (!isScreenName(c.screen))
-        return "unknown screen: " + c.screen;
+        return tr("unknown screen: %1$s", c.screen);
     if (!c.expect.empty() && !isScreenName(c.expect))
-        return "unknown screen: " + c.expect;
+        return tr("unknown screen: %1$s", c.expect);
     if (!c.destination.empty() && !destinationFromName(c.destination))
-        return "unknown destination: " + c.destination;
+        return tr("unknown destination: %1$s", c.destination);
     if (c.screenshot.empty() && (!c.keys.empty() || !c.expect.empty()))
-        return kNeedScreenshot;
+        return tr(kNeedScreenshot);
     if (!c.installTo.empty() && (!destinationFromName(c.installTo) || c.folder.empty()))
-        return kInstallToError;
+        return tr(kInstallToError);
     if (!c.status.empty() && c.status != "text" && c.status != "json")
-        return kStatusError;
+        return tr(kStatusError);
     // --install-to with --screenshot keeps its old meaning: the installation, without a window.
     const int runs = !c.status.empty() + !c.uninstallFrom.empty() + !c.installTo.empty() + !c.screenshot.empty();
     if ((!c.status.empty() || !c.uninstallFrom.empty()) && runs > 1)
-        return kExclusiveError;
+        return tr(kExclusiveError);
     if (!c.uninstallFrom.empty()) {
         const std::optional<Destination> from = destinationFromName(c.uninstallFrom);
         if (!from || c.folder.empty())
-            return kUninstallError;
+            return tr(kUninstallError);
         if (*from != Destination::MinecraftLauncher && *from != Destination::OtherFolder && c.instance.empty())
-            return kInstanceNeeded;
+            return tr(kInstanceNeeded);
     }
     const bool updates = c.installTo == "modrinth" || c.installTo == "curseforge";
     if (!c.instance.empty() && c.uninstallFrom.empty() && !updates)
-        return kInstanceAlone;
+        return tr(kInstanceAlone);
     return {};
 }
 

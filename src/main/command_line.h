@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "catalog/catalog.h"
 #include "install/launchers.h"
 
 namespace zarnith {
@@ -37,11 +38,18 @@ struct CommandLine {
     float scale = 0.0f; // 0: automatic
 };
 
-// Walks the arguments once and checks them; returns the error message, empty on success.
+// The language asked for with --language (the last one given), found by walking the arguments as
+// parse does, before anything else is judged, so that every message after it is in that language.
+// Returns the error message for a code the program does not know, empty otherwise; leaves
+// `language` alone when no --language was given.
+std::string languageOption(int argc, const char* const* argv, std::optional<catalog::Language>& language);
+
+// Walks the arguments once and checks them; returns the error message (in the current language),
+// empty on success.
 std::string parse(int argc, const char* const* argv, CommandLine& commandLine);
 
 // What the program is asked to print instead of running: --version, or --help and -h. They count
-// only as the first and only argument; anywhere else they go through parse like any other word.
+// only alone, or beside one --language CODE; anywhere else they go through parse like any other word.
 enum class Request { Run, Version, Help };
 Request requestOf(int argc, const char* const* argv);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "catalog/catalog.h"
 #include "install/job.h"
 #include "install/launchers.h"
 #include "install/update_in_place.h"
@@ -23,8 +24,6 @@ namespace zarnith {
 
 namespace {
 
-constexpr const char* kCancelledLine = "Failed: Installation cancelled. Nothing more was changed.";
-
 // Lines go out as they happen, so a log or a pipe shows progress live. Most lines carry text
 // from outside (the release list, servers, file names); none may steer the terminal.
 void printLine(std::FILE* stream, const std::string& line)
@@ -34,13 +33,25 @@ void printLine(std::FILE* stream, const std::string& line)
     std::fflush(stream);
 }
 
+// TRANSLATORS: the last line of a failed headless installation; %1$s says what went wrong.
+std::string failedLine(std::string_view failure) { return catalog::tr("Failed: %1$s", failure); }
+
 // A failure sentence with its technical detail, if any, after it on the same line.
 std::string failureLine(std::string_view sentence, std::string_view detail)
 {
-    std::string line(sentence);
-    if (!detail.empty())
-        line += " (" + std::string(detail) + ")";
-    return line;
+    if (detail.empty())
+        return std::string(sentence);
+    // TRANSLATORS: a sentence (%1$s) followed by details about it (%2$s), such as a failure and the
+    // system's own words for it.
+    return catalog::tr("%1$s (%2$s)", sentence, detail);
+}
+
+// An indented line that adds something worth knowing; `note` is a text or a message.
+template <class Note>
+std::string noteLine(const Note& note)
+{
+    // TRANSLATORS: %1$s is a sentence the headless installation adds to its lines.
+    return "  " + catalog::tr("note: %1$s", note);
 }
 
 // The profiles a package build passes by: worth a line each, as the player may have meant one.
@@ -51,19 +62,24 @@ void reportCandidates(const CommandLine& commandLine, Destination destination, c
     const Launcher launcher = detectLaunchers(commandLine.home)[static_cast<int>(destination)];
     if (!launcher.found)
         return;
-    const char* kind = destination == Destination::ModrinthApp ? "profiles" : "instances";
     std::string ready;
     for (const UpdateCandidate& candidate : updateCandidates(launcher, release)) {
         if (!candidate.ready()) {
-            printLine(stdout, "  note: ZARNITH is already in " + candidate.instance +
-                                  ", which can't be updated in place: " + notReadyReason(candidate, release) + ".");
+            // TRANSLATORS: %1$s is a profile's or instance's name, %2$s why it can't be updated.
+            printLine(stdout, noteLine(catalog::msg("ZARNITH is already in %1$s, which can't be updated in place: %2$s.",
+                                                    candidate.instance, notReadyReason(candidate, release))));
             continue;
         }
         ready += (ready.empty() ? "" : ", ") + candidate.instance;
     }
-    if (!ready.empty())
-        printLine(stdout, "  note: ZARNITH is already in these " + std::string(kind) + ": " + ready +
-                              ". Add --instance NAME to update one in place.");
+    if (ready.empty())
+        return;
+    // TRANSLATORS: %1$s is a list of names; --instance NAME stays as it is.
+    const catalog::Message names =
+        destination == Destination::ModrinthApp
+            ? catalog::msg("ZARNITH is already in these profiles: %1$s. Add --instance NAME to update one in place.", ready)
+            : catalog::msg("ZARNITH is already in these instances: %1$s. Add --instance NAME to update one in place.", ready);
+    printLine(stdout, noteLine(names));
 }
 
 } // namespace
@@ -78,16 +94,16 @@ int runHeadless(const CommandLine& commandLine)
     const std::optional<Destination> destination = destinationFromName(commandLine.installTo);
     if (!destination) {
         // The command line is checked before we get here; this only guards a direct caller.
-        printLine(stderr, "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder");
+        printLine(stderr, catalog::tr("--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder"));
         return 2;
     }
 
     ProgressLine progressLine(stdout, stderr);
-    progressLine.show("Reading the release list");
+    progressLine.show(catalog::tr("Reading the release list"));
     LatestRelease latest = fetchLatestRelease(config.source, interrupted);
     progressLine.erase();
     if (interrupted()) {
-        printLine(stderr, kCancelledLine);
+        printLine(stderr, failedLine(catalog::tr("Installation cancelled. Nothing more was changed.")));
         endByInterruption();
     }
     switch (latest.outcome) {
@@ -98,10 +114,11 @@ int runHeadless(const CommandLine& commandLine)
                                       net::failureDetail(latest.response)));
         return 1;
     case LatestRelease::Outcome::Unusable:
-        printLine(stderr, "No release to install: " + latest.error);
+        // TRANSLATORS: %1$s says what is wrong with the release list.
+        printLine(stderr, catalog::tr("No release to install: %1$s", latest.error));
         return 1;
     case LatestRelease::Outcome::NoneForProfile:
-        printLine(stderr, "No release to install: the list has none");
+        printLine(stderr, catalog::tr("No release to install: %1$s", catalog::msg("the list has none")));
         return 1;
     }
     std::optional<ReleaseFile>& release = latest.release;
@@ -122,8 +139,9 @@ int runHeadless(const CommandLine& commandLine)
     context.iconUrl = config.iconUrl;
     context.openResult = false; // nothing to hand the result to without a desktop session
 
-    printLine(stdout, "Installing ZARNITH " + context.release.version + " (" + context.release.fileName + ") into " +
-                          commandLine.folder);
+    // TRANSLATORS: %1$s is the version, %2$s the jar's file name, %3$s the folder.
+    printLine(stdout, catalog::tr("Installing ZARNITH %1$s (%2$s) into %3$s", context.release.version,
+                                  context.release.fileName, commandLine.folder));
     if (commandLine.instance.empty())
         reportCandidates(commandLine, launcher.destination, context.release);
 
@@ -141,13 +159,14 @@ int runHeadless(const CommandLine& commandLine)
             snapshot = job->snapshot();
             if (!noticed && !snapshot.notice.empty()) {
                 progressLine.erase();
-                printLine(stdout, "  note: " + snapshot.notice);
+                printLine(stdout, noteLine(snapshot.notice));
                 noticed = true;
             }
             // Strictly in plan order: a later step is reported only after every earlier one.
             while (reported < snapshot.steps.size() && snapshot.steps[reported].state == InstallStep::Done) {
                 progressLine.erase(); // stdout may be the same terminal
-                printLine(stdout, "  done: " + snapshot.steps[reported].label);
+                // TRANSLATORS: an indented line for each finished step; %1$s is the step.
+                printLine(stdout, "  " + catalog::tr("done: %1$s", snapshot.steps[reported].label));
                 ++reported;
             }
             if (snapshot.finished)
@@ -162,11 +181,12 @@ int runHeadless(const CommandLine& commandLine)
     // (a last step that was already writing finishes) before an interruption ends the program.
     if (snapshot.failed) {
         const net::MessageParts error = net::splitDetail(snapshot.error);
-        printLine(stderr, "Failed: " + failureLine(error.text, error.detail));
+        printLine(stderr, failedLine(failureLine(error.text, error.detail)));
     } else {
         if (!snapshot.packFile.empty())
-            printLine(stdout, "Profile package: " + snapshot.packFile);
-        printLine(stdout, "Installed.");
+            // TRANSLATORS: %1$s is the path of the profile package the installation built.
+            printLine(stdout, catalog::tr("Profile package: %1$s", snapshot.packFile));
+        printLine(stdout, catalog::tr("Installed."));
         if (!snapshot.updatedProfile.empty())
             printLine(stdout, updatedInPlaceText(launcher.destination, snapshot.updatedProfile));
         if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version);

@@ -2,6 +2,8 @@
 // cancels the run as the window's cancel button does, a second one ends the program at once.
 #pragma once
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // From now on the first SIGINT or SIGTERM is only noted (interrupted() turns true); the
@@ -15,7 +17,11 @@ bool interrupted();
 // default action, so that the shell or service manager sees how the program ended.
 [[noreturn]] void endByInterruption();
 
-// The help text's line (or lines) on the exit code an interruption ends the program with.
-const char* interruptionExitCodes();
+// The exit code (or codes) an interruption ends the program with, and what they mean, for --help.
+struct InterruptionExitCodes {
+    const char* codes;
+    catalog::Message meaning;
+};
+InterruptionExitCodes interruptionExitCodes();
 
 } // namespace zarnith

@@ -60,9 +60,10 @@ void endByInterruption()
     _exit(128 + number); // not reached unless the signal could not end the program
 }
 
-const char* interruptionExitCodes()
+InterruptionExitCodes interruptionExitCodes()
 {
-    return "  130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was cancelled first\n";
+    // TRANSLATORS: in --help, beside the exit codes 130 and 143.
+    return {"130, 143", catalog::msg("Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was cancelled first")};
 }
 
 } // namespace zarnith

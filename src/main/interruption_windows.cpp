@@ -49,10 +49,11 @@ void endByInterruption()
     ExitProcess(gCaught.load() == 0 ? 1 : kInterruptedExitCode);
 }
 
-const char* interruptionExitCodes()
+InterruptionExitCodes interruptionExitCodes()
 {
-    return "  3221225786  Ctrl+C, Ctrl+Break or closing the console ended the program (0xC000013A, which\n"
-           "              cmd and PowerShell show as -1073741510); an installation was cancelled first\n";
+    // TRANSLATORS: in --help, beside the exit code 3221225786; a line break continues under the text.
+    return {"3221225786", catalog::msg("Ctrl+C, Ctrl+Break or closing the console ended the program (0xC000013A, which\n"
+                                       "cmd and PowerShell show as -1073741510); an installation was cancelled first")};
 }
 
 } // namespace zarnith

@@ -2,10 +2,12 @@
 #include <SDL3/SDL_log.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalog/language_choice.h"
 #include "install/fabric.h"
 #include "main/arguments.h"
 #include "main/command_line.h"
@@ -36,6 +38,17 @@ int main(int systemArgc, char** systemArgv) {
     const int argc = int(arguments.size());
     const char* const* argv = argumentPointers.data();
 
+    // The language comes first, so that every message, an error about another argument included,
+    // is in it; an unknown --language code is reported in the environment's language.
+    catalog::setLanguage(catalog::startupLanguage(std::getenv));
+    std::optional<catalog::Language> language;
+    if (const std::string error = languageOption(argc, argv, language); !error.empty()) {
+        SDL_Log("%s", escapeControls(error).c_str());
+        return 2;
+    }
+    if (language)
+        catalog::setLanguage(*language);
+
     switch (requestOf(argc, argv)) {
     case Request::Version: std::fputs(versionText().c_str(), stdout); return 0;
     case Request::Help: std::fputs(helpText().c_str(), stdout); return 0;
@@ -50,7 +63,7 @@ int main(int systemArgc, char** systemArgv) {
     }
     // Silently using the public service instead would install from somewhere the caller did not mean.
     if (const std::optional<std::string> unusable = unusableFabricMetaUrl()) {
-        SDL_Log("ZARNITH_FABRIC_META_URL is not a usable URL: %s", escapeControls(*unusable).c_str());
+        SDL_Log("%s", catalog::tr("ZARNITH_FABRIC_META_URL is not a usable URL: %1$s", escapeControls(*unusable)).c_str());
         return 2;
     }
 

@@ -50,4 +50,8 @@ private:
 // 3.4 MB, 35%, 410.0 kB/s" (the rate only when known). Empty when no step is running.
 std::string progressText(const RunSnapshot& snapshot, std::optional<double> bytesPerSecond);
 
+// The longest start of `text` that fits `columns` terminal columns (a wide East Asian character
+// takes two), cut between UTF-8 characters.
+std::string_view fitColumns(std::string_view text, std::size_t columns);
+
 } // namespace zarnith

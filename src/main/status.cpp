@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "install/copies.h"
 #include "install/files.h"
 #include "install/installed.h"
@@ -54,14 +55,15 @@ std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& sourc
         // The sentence, then its technical detail on the same line, as the installation says it.
         std::string line = net::failureMessage("Couldn't read the release list", response);
         if (const std::string detail = net::failureDetail(response); !detail.empty())
-            line += " (" + detail + ")";
+            line = catalog::tr("%1$s (%2$s)", line, detail);
         printLine(stderr, line);
         return std::nullopt;
     }
     std::string error;
     auto releases = parseManifest(body, source, static_cast<std::int64_t>(std::time(nullptr)), error);
     if (!releases)
-        printLine(stderr, "The release list can't be used: " + error + ".");
+        // TRANSLATORS: %1$s says what is wrong with the release list.
+        printLine(stderr, catalog::tr("The release list can't be used: %1$s.", error));
     return releases;
 }
 
@@ -79,7 +81,28 @@ std::string commandName(Destination destination)
 
 std::string loaderName(const std::string& loader)
 {
+    if (loader.empty())
+        // TRANSLATORS: in --status text, a mod loader whose name is not known.
+        return catalog::tr("loader");
     return loader == "fabric" ? "Fabric Loader" : loader;
+}
+
+// The state words of the text listing (the JSON keeps copyStateName's).
+catalog::Message stateText(CopyState state)
+{
+    // TRANSLATORS: the state of a copy of ZARNITH in --status text: its digest is the listed one.
+    switch (state) {
+    case CopyState::Intact: return catalog::msgc("copy state", "intact");
+    // TRANSLATORS: its version is listed, its digest is not.
+    case CopyState::Changed: return catalog::msgc("copy state", "changed");
+    // TRANSLATORS: its version is not in the release list.
+    case CopyState::Unlisted: return catalog::msgc("copy state", "unlisted");
+    // TRANSLATORS: the release list could not be read to compare it.
+    case CopyState::Unverified: return catalog::msgc("copy state", "unverified");
+    case CopyState::Unreadable: break;
+    }
+    // TRANSLATORS: the jar can't be read.
+    return catalog::msgc("copy state", "unreadable");
 }
 
 // "Prism Launcher, instance ZARNITH (Minecraft 1.21.11, Fabric Loader 0.17.3)"
@@ -87,36 +110,44 @@ std::string placeText(const InstalledCopy& copy)
 {
     std::string text = destinationName(copy.destination);
     if (!copy.instance.empty())
-        text += ", instance " + copy.instance;
+        // TRANSLATORS: in --status text: %1$s a launcher, %2$s the name of one of its instances or profiles.
+        text = catalog::tr("%1$s, instance %2$s", text, copy.instance);
     const PlaceVersions& v = copy.versions;
     std::vector<std::string> parts;
     if (!v.minecraft.empty())
         parts.push_back("Minecraft " + v.minecraft);
     if (!v.loader.empty() || !v.loaderVersion.empty())
-        parts.push_back(loaderName(v.loader.empty() ? "loader" : v.loader) +
-                        (v.loaderVersion.empty() ? "" : " " + v.loaderVersion));
+        parts.push_back(loaderName(v.loader) + (v.loaderVersion.empty() ? "" : " " + v.loaderVersion));
     if (!copy.versionId.empty())
-        parts.push_back("installation " + copy.versionId);
+        // TRANSLATORS: in --status text: %1$s is the id of a Minecraft Launcher installation.
+        parts.push_back(catalog::tr("installation %1$s", copy.versionId));
     if (parts.empty() && !copy.instance.empty())
-        parts.push_back("versions unknown");
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? " (" : ", ") + parts[i];
-    if (!parts.empty())
-        text += ")";
-    return text;
+        parts.push_back(catalog::tr("versions unknown"));
+    if (parts.empty())
+        return text;
+    std::string list;
+    for (const std::string& part : parts)
+        list += (list.empty() ? "" : ", ") + part;
+    return catalog::tr("%1$s (%2$s)", text, list);
 }
 
 std::string rowText(const Row& row, const std::optional<ReleaseFile>& offered)
 {
     const ModCopy& copy = row.copy.copy;
-    std::string line = placeText(row.copy) + ": " + copy.path + ": ";
-    line += copy.readable() ? copy.version : "unknown version";
-    line += std::string(", ") + copyStateName(row.state);
+    const std::string place = placeText(row.copy);
+    const catalog::Message state = stateText(row.state);
+    // TRANSLATORS: one line of --status text: %1$s the place, %2$s the jar's path, %3$s the version
+    // of ZARNITH in it, %4$s its state (intact, changed...), %5$s the version the release list offers.
     if (!copy.readable())
-        line += " (" + copy.problem + ")";
-    else if (offered && row.offered != 0)
-        line += std::string(row.offered < 0 ? ", older" : ", newer") + " than the offered " + offered->version;
-    return line;
+        // TRANSLATORS: %4$s says why the jar can't be read.
+        return catalog::tr("%1$s: %2$s: unknown version, %3$s (%4$s)", place, copy.path, state, copy.problem);
+    if (offered && row.offered < 0)
+        return catalog::tr("%1$s: %2$s: %3$s, %4$s, older than the offered %5$s", place, copy.path, copy.version, state,
+                           offered->version);
+    if (offered && row.offered > 0)
+        return catalog::tr("%1$s: %2$s: %3$s, %4$s, newer than the offered %5$s", place, copy.path, copy.version, state,
+                           offered->version);
+    return catalog::tr("%1$s: %2$s: %3$s, %4$s", place, copy.path, copy.version, state);
 }
 
 nlohmann::json textOrNull(const std::string& text)
@@ -216,9 +247,10 @@ int runStatus(const CommandLine& commandLine)
         for (const Row& row : rows)
             printLine(stdout, rowText(row, offered));
         if (rows.empty())
-            printLine(stdout, "No ZARNITH was found.");
+            printLine(stdout, catalog::tr("No ZARNITH was found."));
         for (const Skipped& s : skipped)
-            printLine(stderr, "Skipped " + s.path + ": " + s.reason + ".");
+            // TRANSLATORS: in --status text: %1$s a folder or file not looked into, %2$s why.
+            printLine(stderr, catalog::tr("Skipped %1$s: %2$s.", s.path, s.reason));
     }
     return changed || !releases ? 1 : 0;
 }

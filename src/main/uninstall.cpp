@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalog/catalog.h"
 #include "install/launchers.h"
 #include "install/removal.h"
 #include "main/console.h"
@@ -30,15 +31,18 @@ int runUninstall(const CommandLine& commandLine)
     const Removal removal = removeZarnith(launcher, commandLine.instance);
 
     for (const std::string& line : removal.removed)
-        printLine(stdout, "  removed: " + line);
+        // TRANSLATORS: an indented line for each thing a removal took out; %1$s names it.
+        printLine(stdout, "  " + catalog::tr("removed: %1$s", line));
     for (const std::string& line : removal.left)
-        printLine(stdout, "  left: " + line);
+        // TRANSLATORS: an indented line for each thing a removal left where it was; %1$s names it.
+        printLine(stdout, "  " + catalog::tr("left: %1$s", line));
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
-        printLine(stdout, "Removed. Worlds, settings and other mods are as they were.");
+        printLine(stdout, catalog::tr("Removed. Worlds, settings and other mods are as they were."));
         return 0;
     case Removal::Outcome::NothingFound:
-        printLine(stdout, "Nothing of ZARNITH was found in " + commandLine.folder + ".");
+        // TRANSLATORS: %1$s is a folder.
+        printLine(stdout, catalog::tr("Nothing of ZARNITH was found in %1$s.", commandLine.folder));
         return 0;
     case Removal::Outcome::Failed:
         break;

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app.h"
+#include "catalog/catalog.h"
 #include "host/host.h"
 #include "main/config.h"
 
@@ -95,7 +96,8 @@ int scriptedRun(Host& host, App& app, const CommandLine& commandLine) {
         return 1;
     const std::string showing = app.viewName();
     if (!commandLine.expect.empty() && commandLine.expect != showing) {
-        SDL_Log("Expected the %s screen, but %s is showing", commandLine.expect.c_str(), showing.c_str());
+        // TRANSLATORS: %1$s and %2$s are screen names of the command line (install, notes, ...).
+        SDL_Log("%s", catalog::tr("Expected the %1$s screen, but %2$s is showing", commandLine.expect, showing).c_str());
         return 3;
     }
     return 0;
@@ -115,10 +117,11 @@ int runWindowed(const CommandLine& commandLine) {
     std::string error;
     std::unique_ptr<Host> host = Host::create(options, error);
     if (!host) {
-        SDL_Log("Cannot start: %s", error.c_str());
+        SDL_Log("%s", catalog::tr("Cannot start: %1$s", error).c_str());
         if (!screenshotRun) {
             // Without a display this fails too; the log line and the exit code still tell.
-            const std::string text = "The installer could not start.\n\n" + error;
+            // TRANSLATORS: a message box; %1$s is the reason, in the system's or the library's words.
+            const std::string text = catalog::tr("The installer could not start.\n\n%1$s", error);
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZARNITH Installer", text.c_str(), nullptr);
         }
         return 1;

@@ -50,3 +50,5 @@ foreach(source ${zarnith_fuzz_sources})
 endforeach()
 # --help names the exit codes of an interruption, which the platform's interruption file states.
 target_sources(command_line_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src/main/interruption_posix.cpp)
+# Its messages, and --language, come from the catalog.
+target_link_libraries(command_line_fuzz PRIVATE zarnith_catalog)

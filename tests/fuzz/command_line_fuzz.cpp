@@ -19,10 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
+    // The language is read first and on its own; parse must agree with it on every code.
+    std::optional<catalog::Language> language;
+    const std::string languageError = languageOption(static_cast<int>(arguments.size()), argv.data(), language);
     CommandLine commandLine;
     const std::string error = parse(static_cast<int>(arguments.size()), argv.data(), commandLine);
     if (!error.empty())
         return 0;
+    fuzz::require(languageError.empty(), "an accepted command line names no unknown language");
 
     const CommandLine& c = commandLine;
     fuzz::require(isScreenName(c.screen), "the screen is known");

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -205,6 +206,13 @@ TEST(CommandLine, VersionAndHelpCountOnlyAlone) {
         {{"--Help"}, Request::Run},
         {{"-V"}, Request::Run},
         {{"--version="}, Request::Run},
+        // Beside one --language CODE, before or after.
+        {{"--language", "de", "--help"}, Request::Help},
+        {{"-h", "--language", "zh"}, Request::Help},
+        {{"--version", "--language", "fr"}, Request::Version},
+        {{"--language", "de", "--language", "fr", "--help"}, Request::Run},
+        {{"--language", "--help"}, Request::Run},
+        {{"--language", "de", "--screen", "notes"}, Request::Run},
     };
     for (const Case& test : cases)
         EXPECT_EQ(requestFor(test.args), test.request) << (test.args.size() ? *test.args.begin() : "(none)");
@@ -221,7 +229,7 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
                                             "--version",    "--help",        "--status",     "--uninstall-from",
-                                            "--instance"};
+                                            "--instance",   "--language"};
     std::set<std::string> listed;
     const std::regex line(R"(\n  (--[a-z-]+)(, -h)?( ([A-Z]+|WxH))? )");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
@@ -234,7 +242,8 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
         if (option == "--status" || option == "--uninstall-from" || option == "--instance")
             continue;
         static const std::map<std::string, std::string> kSamples = {
-            {"", ""}, {"PATH", "/tmp/x"}, {"URL", "http://127.0.0.1/"}, {"LIST", "tab"}, {"WxH", "900x600"}, {"X", "2"}};
+            {"", ""}, {"PATH", "/tmp/x"}, {"URL", "http://127.0.0.1/"}, {"LIST", "tab"}, {"WxH", "900x600"}, {"X", "2"},
+            {"CODE", "de"}};
         const bool screen = option == "--screen" || option == "--expect";
         const std::string sample = value == "NAME" ? (screen ? "notes" : "folder") : kSamples.count(value) ? kSamples.at(value) : "?";
         ASSERT_NE(sample, "?") << option << " " << value;
@@ -250,6 +259,98 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
     for (const char* word : {"minecraft", "curseforge", "modrinth", "prism", "folder", "ZARNITH_FABRIC_META_URL",
                              "https://meta.fabricmc.net", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+// --language is read on its own, walking the arguments as parse does: a value of another option
+// is never taken for it, and parse accepts exactly the codes it accepts.
+TEST(CommandLine, LanguageOptionIsReadBeforeTheRest) {
+    using catalog::Language;
+    struct Case {
+        std::initializer_list<const char*> args;
+        std::optional<Language> language; // nullopt: none given, or an unknown code
+        bool known;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, true},
+        {{"--language", "de"}, Language::German, true},
+        {{"--language", "de-AT"}, Language::German, true},
+        {{"--language", "de_DE"}, Language::German, true},
+        {{"--language", "ES"}, Language::Spanish, true},
+        {{"--language", "fr_CA"}, Language::French, true},
+        {{"--language", "pl"}, Language::Polish, true},
+        {{"--language", "ru-RU"}, Language::Russian, true},
+        {{"--language", "pt"}, Language::BrazilianPortuguese, true},
+        {{"--language", "pt-BR"}, Language::BrazilianPortuguese, true},
+        {{"--language", "zh"}, Language::SimplifiedChinese, true},
+        {{"--language", "zh_CN"}, Language::SimplifiedChinese, true},
+        {{"--language", "en"}, Language::English, true},
+        {{"--language", "C"}, Language::English, true},
+        {{"--language", "qps"}, Language::Pseudo, true},
+        // The last one wins, like any repeated option.
+        {{"--language", "de", "--screen", "notes", "--language", "fr"}, Language::French, true},
+        // Judged before the arguments around it, whatever they are.
+        {{"--bogus", "--language", "ru"}, Language::Russian, true},
+        // A value of another option, not the option itself.
+        {{"--folder", "--language", "xx"}, std::nullopt, true},
+        {{"--language"}, std::nullopt, true}, // no value: parse calls it an unknown argument
+        {{"--language", "xx"}, std::nullopt, false},
+        {{"--language", ""}, std::nullopt, false},
+        {{"--language", "de_"}, std::nullopt, false},
+        {{"--language", "de.UTF-8"}, std::nullopt, false},
+        {{"--language", "german"}, std::nullopt, false},
+        {{"--language", "de", "--language", "xx"}, std::nullopt, false},
+    };
+    for (const Case& test : cases) {
+        std::vector<const char*> argv{"zarnith-installer"};
+        argv.insert(argv.end(), test.args);
+        std::string shown;
+        for (const char* arg : test.args)
+            shown += std::string(arg) + " ";
+        std::optional<Language> language;
+        const std::string error = languageOption(static_cast<int>(argv.size()), argv.data(), language);
+        EXPECT_EQ(error.empty(), test.known) << shown << error;
+        if (test.known) {
+            EXPECT_EQ(language, test.language) << shown;
+            continue;
+        }
+        EXPECT_EQ(error, "unknown language: " + std::string(argv.back())) << shown;
+        CommandLine c;
+        EXPECT_EQ(parse(static_cast<int>(argv.size()), argv.data(), c), error) << shown;
+    }
+}
+
+// A translated help keeps its two columns: a description's further lines start under its first.
+TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
+    for (const catalog::LanguageInfo& info : catalog::languages()) {
+        catalog::setLanguage(info.language);
+        const std::string help = helpText();
+        catalog::setLanguage(catalog::Language::English);
+        SCOPED_TRACE(info.code);
+        const std::regex optionLine(R"(^  --[a-z-]+(, -h)?( [A-Zx]+)?( +(.*))?$)");
+        std::size_t start = 0;
+        bool inOptions = false;
+        int options = 0;
+        while (start < help.size()) {
+            const std::size_t end = help.find('\n', start);
+            const std::string line = help.substr(start, end - start);
+            start = end == std::string::npos ? help.size() : end + 1;
+            if (line.empty()) {
+                inOptions = options == 0 && inOptions;
+                continue;
+            }
+            std::smatch match;
+            if (std::regex_match(line, match, optionLine)) {
+                inOptions = true;
+                ++options;
+                if (match[3].matched) {
+                    EXPECT_EQ(match.position(4), 23) << line;
+                }
+            } else if (inOptions) {
+                EXPECT_TRUE(line.starts_with(std::string(23, ' ')) && line[23] != ' ') << line;
+            }
+        }
+        EXPECT_EQ(options, 18);
+    }
 }
 
 } // namespace

@@ -12,27 +12,9 @@
 #include <chrono>
 #include <cstring>
 
-extern char** environ;
-
 namespace zarnith::test {
 
 namespace {
-
-std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == name; }))
-            result.push_back(text);
-    }
-    for (const auto& [name, value] : changes) {
-        if (value)
-            result.push_back(name + "=" + *value);
-    }
-    return result;
-}
 
 std::vector<char*> pointers(std::vector<std::string>& texts)
 {
@@ -87,7 +69,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = changedEnvironment(environment);
+    std::vector<std::string> envp = programEnvironment(environment);
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> envpPointers = pointers(envp);
     const int spawned =

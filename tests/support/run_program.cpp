@@ -18,22 +18,26 @@ namespace zarnith::test {
 
 namespace {
 
-std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes)
+// The variables that choose the language the program speaks.
+constexpr const char* kLanguageVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+// Unless a test names its language itself, the program speaks English whatever the machine's
+// locale: LC_ALL=C and no LANGUAGE. A test that names any of the variables gets exactly those
+// it names, the others unset, so the machine's own settings never mix in.
+EnvironmentChanges withLanguage(const EnvironmentChanges& changes)
 {
-    std::vector<std::string> result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const auto& change : changes)
-            replaced = replaced || change.first == name;
-        if (!replaced)
-            result.push_back(text);
-    }
-    for (const auto& [name, value] : changes) {
-        if (value)
-            result.push_back(name + "=" + *value);
-    }
+    bool named = false;
+    for (const auto& change : changes)
+        for (const char* variable : kLanguageVariables)
+            named = named || change.first == variable;
+    EnvironmentChanges result;
+    if (!named)
+        result = {{"LANGUAGE", std::nullopt}, {"LC_ALL", "C"}};
+    else
+        for (const char* variable : kLanguageVariables)
+            result.emplace_back(variable, std::nullopt);
+    // A later change of the same variable wins.
+    result.insert(result.end(), changes.begin(), changes.end());
     return result;
 }
 
@@ -47,6 +51,30 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 }
 
 } // namespace
+
+std::vector<std::string> programEnvironment(const EnvironmentChanges& requested)
+{
+    const EnvironmentChanges changes = withLanguage(requested);
+    std::vector<std::string> result;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& change : changes)
+            replaced = replaced || change.first == name;
+        if (!replaced)
+            result.push_back(text);
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto& [name, value] = changes[i];
+        bool overridden = false;
+        for (std::size_t j = i + 1; j < changes.size(); ++j)
+            overridden = overridden || changes[j].first == name;
+        if (value && !overridden)
+            result.push_back(name + "=" + *value);
+    }
+    return result;
+}
 
 std::string installerPath()
 {
@@ -75,7 +103,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = changedEnvironment(environment);
+    std::vector<std::string> envp = programEnvironment(environment);
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> envpPointers = pointers(envp);
 

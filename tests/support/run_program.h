@@ -25,10 +25,14 @@ struct ProgramResult {
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // Runs `program` with `arguments` (without argv[0]) and the caller's environment changed
-// by `environment`. Standard input is /dev/null. A program still running after
+// by `environment`. The program speaks English (LC_ALL=C, LANGUAGE unset) unless `environment`
+// names LANGUAGE, LC_ALL, LC_MESSAGES or LANG: then those it names are set and the others unset. Standard input is /dev/null. A program still running after
 // `timeoutSeconds` is killed and reported as timed out (a guard against hangs, generous).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const EnvironmentChanges& environment = {}, int timeoutSeconds = 300);
+
+// The environment runProgram starts a program with: the caller's, changed as said above.
+std::vector<std::string> programEnvironment(const EnvironmentChanges& environment);
 
 // runProgram with the built installer (ZARNITH_INSTALLER_PATH).
 ProgramResult runInstaller(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
