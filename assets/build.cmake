@@ -1,18 +1,22 @@
 # The embedded fonts and pictures: zarnith_resources, a static library of zarnith::res arrays.
-# Fonts are cut from the installed font packages at build time (tools/make_fonts.py); the
+# Fonts are cut from the installed font packages at build time (tools/make_fonts.py), the Chinese
+# one to the characters of the Simplified Chinese catalog and of the languages' own names; the
 # pictures are committed (made by tools/make_art.py).
 find_program(ZARNITH_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 set(zarnith_font_dir ${CMAKE_BINARY_DIR}/fonts)
-set(zarnith_font_names PixelifySans-Regular PixelifySans-Medium NotoSans-Regular NotoSans-Bold NotoSans-ExtraBold)
-set(zarnith_font_symbols kPixelifyRegular kPixelifyMedium kNotoRegular kNotoBold kNotoExtraBold)
+set(zarnith_font_names PixelifySans-Regular PixelifySans-Medium NotoSans-Regular NotoSans-Bold NotoSans-ExtraBold
+  WenQuanYiMicroHei-Subset)
+set(zarnith_font_symbols kPixelifyRegular kPixelifyMedium kNotoRegular kNotoBold kNotoExtraBold kCjkSubset)
+set(zarnith_font_texts ${CMAKE_SOURCE_DIR}/po/zh_CN.po ${CMAKE_SOURCE_DIR}/src/catalog/catalog.cpp)
 set(zarnith_font_files)
 foreach(name IN LISTS zarnith_font_names)
   list(APPEND zarnith_font_files ${zarnith_font_dir}/${name}.ttf)
 endforeach()
 add_custom_command(OUTPUT ${zarnith_font_files}
   COMMAND ${ZARNITH_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_fonts.py ${zarnith_font_dir}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_fonts.py
+    --cjk-text ${CMAKE_SOURCE_DIR}/po/zh_CN.po --cjk-text ${CMAKE_SOURCE_DIR}/src/catalog/catalog.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_fonts.py ${zarnith_font_texts}
   COMMENT "Building the embedded fonts" VERBATIM)
 
 # symbol -> file

@@ -31,13 +31,13 @@ APT_PACKAGES=(
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdbus-1-dev libegl-dev libgl-dev
   xvfb xauth xdotool zenity imagemagick unzip zip jq python3 pngcheck
   clang libclang-rt-14-dev gettext
-  fonts-noto-core fonts-noto-extra fonts-dejavu-core python3-fonttools python3-brotli python3-pil
+  fonts-noto-core fonts-noto-extra fonts-dejavu-core fonts-wqy-microhei python3-fonttools python3-brotli python3-pil
 )
 WINDOWS_APT_PACKAGES=(
   cmake ninja-build make dpkg-dev nlohmann-json3-dev libstb-dev g++-mingw-w64-x86-64-posix wine64
   gcc tcl # SQLite's generators run on this machine
   gettext # the message catalogs are compiled on this machine
-  fonts-noto-core fonts-noto-extra python3-fonttools python3-brotli python3-pil # the embedded fonts and the icon
+  fonts-noto-core fonts-noto-extra fonts-wqy-microhei python3-fonttools python3-brotli python3-pil # the embedded fonts and the icon
 )
 
 die() { echo "bootstrap: $*" >&2; exit 1; }

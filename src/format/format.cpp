@@ -10,6 +10,123 @@ namespace zarnith::format {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at the start of `text` (0 when there is none), and
+// its code point.
+size_t decodeUtf8(std::string_view text, char32_t& codePoint)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.empty())
+        return 0;
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    codePoint = value;
+    return length;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Unicode's simple upper-case mapping for Latin, Greek and Cyrillic; other code points unchanged.
+// In the blocks where capitals and small letters alternate, `lowerOdd` says which of a pair is small.
+char32_t upperCodePoint(char32_t c)
+{
+    const auto pair = [&](char32_t first, char32_t last, bool lowerOdd) -> char32_t {
+        return c >= first && c <= last && ((c & 1) == 1) == lowerOdd ? c - 1 : c;
+    };
+    if (c >= 'a' && c <= 'z')
+        return c - 0x20;
+    if (c < 0x80)
+        return c;
+    switch (c) {
+    case 0x00B5: return 0x039C; // µ
+    case 0x00FF: return 0x0178; // ÿ
+    case 0x0131: return 0x0049; // dotless ı
+    case 0x017F: return 0x0053; // long ſ
+    case 0x03C2: return 0x03A3; // final ς
+    case 0x03AC: return 0x0386;
+    case 0x03CC: return 0x038C;
+    case 0x04CF: return 0x04C0;
+    default: break;
+    }
+    if ((c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) || (c >= 0x03B1 && c <= 0x03CB) || (c >= 0x0430 && c <= 0x044F))
+        return c - 0x20;
+    if (c >= 0x03AD && c <= 0x03AF)
+        return c - 0x25;
+    if (c >= 0x03CD && c <= 0x03CE)
+        return c - 0x3F;
+    if (c >= 0x0450 && c <= 0x045F)
+        return c - 0x50;
+    if (c >= 0xFF41 && c <= 0xFF5A) // fullwidth Latin
+        return c - 0x20;
+    if (c >= 0x0100 && c <= 0x0137)
+        return pair(0x0100, 0x0137, true);
+    if (c >= 0x0139 && c <= 0x0148)
+        return pair(0x0139, 0x0148, false);
+    if (c >= 0x014A && c <= 0x0177)
+        return pair(0x014A, 0x0177, true);
+    if (c >= 0x0179 && c <= 0x017E)
+        return pair(0x0179, 0x017E, false);
+    if (c >= 0x0200 && c <= 0x021F)
+        return pair(0x0200, 0x021F, true);
+    if (c >= 0x0460 && c <= 0x0481)
+        return pair(0x0460, 0x0481, true);
+    if (c >= 0x048A && c <= 0x04BF)
+        return pair(0x048A, 0x04BF, true);
+    if (c >= 0x04C1 && c <= 0x04CE)
+        return pair(0x04C1, 0x04CE, false);
+    if (c >= 0x04D0 && c <= 0x052F)
+        return pair(0x04D0, 0x052F, true);
+    if ((c >= 0x1E00 && c <= 0x1E95) || (c >= 0x1EA0 && c <= 0x1EFF))
+        return pair(0x1E00, 0x1EFF, true);
+    return c;
+}
+
 std::string_view trimSpaces(std::string_view text)
 {
     size_t first = text.find_first_not_of(' ');
@@ -78,12 +195,33 @@ std::string channelName(std::string_view channel)
 
 std::string_view versionCore(std::string_view version) { return version.substr(0, version.find('+')); }
 
-std::string upper(std::string_view text)
+std::string upper(std::string_view text) { return upper(text, catalog::language()); }
+
+std::string upper(std::string_view text, catalog::Language language)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+    if (language == catalog::Language::English) {
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        }
+        return out;
+    }
+    out.clear();
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const size_t length = decodeUtf8(text.substr(i), c);
+        if (length == 0) { // not UTF-8: the byte as it is
+            out += text[i++];
+            continue;
+        }
+        i += length;
+        if (c == 0x00DF) { // ß has no one-letter capital in common use
+            out += "SS";
+            continue;
+        }
+        appendUtf8(out, upperCodePoint(c));
     }
     return out;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 // Display text for the screens and the install plan. Pure functions; an input
 // they do not recognise is passed through or gives an empty text.
 namespace zarnith::format {
@@ -20,8 +22,11 @@ std::string channelName(std::string_view channel);
 // The version without build metadata: "1.0.3+mc1.21" -> "1.0.3". A view into the argument.
 std::string_view versionCore(std::string_view version);
 
-// ASCII letters upper-cased; every other byte unchanged.
+// Labels in capitals, in the current language. English upper-cases ASCII letters only, every other
+// byte unchanged; the other languages follow Unicode's case mapping for Latin, Greek and Cyrillic
+// ("é" -> "É", "ł" -> "Ł", "я" -> "Я", "ß" -> "SS"), leaving bytes that are not UTF-8 as they are.
 std::string upper(std::string_view text);
+std::string upper(std::string_view text, catalog::Language language);
 
 // ">=0.16.5" -> "0.16.5 or newer"; anything that is not a single bound is returned trimmed.
 std::string requirement(std::string_view text);

@@ -108,6 +108,18 @@ ImFont* addEmbedded(const unsigned char* data, std::size_t size, bool pixel) {
                                                       static_cast<int>(size), 0.0f, &config);
 }
 
+// The Chinese subset comes right after each face's own font, before any system font: Chinese texts
+// then look the same on every machine, while the system fonts still draw what neither embedded
+// font has (a folder's name). Only its source is set up here; glyphs are made when first drawn.
+void mergeCjkSubset(ImFont* target) {
+    ImFontConfig config;
+    config.MergeMode = true;
+    config.DstFont = target;
+    config.FontDataOwnedByAtlas = false;
+    ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(res::kCjkSubset),
+                                               static_cast<int>(res::kCjkSubsetSize), 0.0f, &config);
+}
+
 void mergeSystemFonts(ImFont* target, const std::vector<SystemFont>& systemFonts) {
     for (const SystemFont& systemFont : systemFonts) {
         ImFontConfig config;
@@ -126,19 +138,21 @@ bool Host::loadFonts(std::string& error) {
     const std::vector<SystemFont> systemFonts = fallbackFonts(needsCjkFallback(home ? home : ""));
 
     // Added first, Noto Sans Regular is Dear ImGui's default font.
-    ImFont* regular = addEmbedded(res::kNotoRegular, res::kNotoRegularSize, false);
-    fonts.regular = {regular, kNotoScale};
-    if (regular)
-        mergeSystemFonts(regular, systemFonts);
-
-    ImFont* bold = addEmbedded(res::kNotoBold, res::kNotoBoldSize, false);
-    fonts.bold = {bold, kNotoScale};
-    if (bold)
-        mergeSystemFonts(bold, systemFonts);
-
-    fonts.extraBold = {addEmbedded(res::kNotoExtraBold, res::kNotoExtraBoldSize, false), kNotoScale};
-    fonts.pixel = {addEmbedded(res::kPixelifyRegular, res::kPixelifyRegularSize, true), kPixelScale};
-    fonts.pixelMedium = {addEmbedded(res::kPixelifyMedium, res::kPixelifyMediumSize, true), kPixelScale};
+    // A merge goes into the font added last, so each face takes its merges before the next face.
+    const auto add = [&](Face& face, const unsigned char* data, std::size_t size, bool pixel, float scale,
+                         bool withSystemFonts) {
+        face = {addEmbedded(data, size, pixel), scale};
+        if (!face.font)
+            return;
+        mergeCjkSubset(face.font);
+        if (withSystemFonts)
+            mergeSystemFonts(face.font, systemFonts);
+    };
+    add(fonts.regular, res::kNotoRegular, res::kNotoRegularSize, false, kNotoScale, true);
+    add(fonts.bold, res::kNotoBold, res::kNotoBoldSize, false, kNotoScale, true);
+    add(fonts.extraBold, res::kNotoExtraBold, res::kNotoExtraBoldSize, false, kNotoScale, false);
+    add(fonts.pixel, res::kPixelifyRegular, res::kPixelifyRegularSize, true, kPixelScale, false);
+    add(fonts.pixelMedium, res::kPixelifyMedium, res::kPixelifyMediumSize, true, kPixelScale, false);
 
     for (const Face* face : {&fonts.pixel, &fonts.pixelMedium, &fonts.regular, &fonts.bold, &fonts.extraBold}) {
         if (!face->font) {

@@ -15,7 +15,8 @@ struct Face {
     float scale = 1.0f;
 };
 
-// The five faces, in this order.
+// The five faces, in this order. Each maps Latin (Latin Extended-A included) and Cyrillic itself and
+// has the Chinese subset merged in, for the Simplified Chinese catalog.
 struct Fonts {
     Face pixel;       // Pixelify Sans Regular
     Face pixelMedium; // Pixelify Sans Medium

@@ -16,6 +16,8 @@ ZARNITH_RESOURCE(kPixelifyMedium)
 ZARNITH_RESOURCE(kNotoRegular)
 ZARNITH_RESOURCE(kNotoBold)
 ZARNITH_RESOURCE(kNotoExtraBold)
+// WenQuanYi Micro Hei cut to the Chinese characters of the catalog, merged into every face.
+ZARNITH_RESOURCE(kCjkSubset)
 
 // Concept art (JPEG) of the install tab and the success screen.
 ZARNITH_RESOURCE(kArtHome)

@@ -74,6 +74,72 @@ ImVec2 linePosition(const TextStyle& style, ImVec2 pos, float lineHeight) {
     return ImVec2(std::round(pos.x), std::round(pos.y + (lineHeight - glyphHeight(style)) * 0.5f));
 }
 
+// Chinese, Japanese and their punctuation: written without spaces, so a line may end between any
+// two of these characters. Hangul is left out: Korean puts spaces between its words.
+bool breaksAround(unsigned int c) {
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3100 && c <= 0x312F) ||
+           (c >= 0x31A0 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Closing marks and the like that must not begin a line.
+bool staysWithPrevious(unsigned int c) {
+    switch (c) {
+    case ')': case ']': case '}': case ',': case '.': case ':': case ';': case '!': case '?': case '%':
+    case 0x2019: case 0x201D: case 0x2025: case 0x2026:
+    case 0x3001: case 0x3002: case 0x3005: case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
+    case 0x3015: case 0x3017: case 0x3019: case 0x301B: case 0x30FB: case 0x30FC:
+    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF3D:
+    case 0xFF5D:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Opening marks that must not end a line.
+bool staysWithNext(unsigned int c) {
+    switch (c) {
+    case '(': case '[': case '{': case 0x2018: case 0x201C:
+    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3016: case 0x3018:
+    case 0x301A: case 0xFF08: case 0xFF3B: case 0xFF5B:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A place where a line may end: the line runs to `end`, the next one starts at `next` (after the
+// space, which is dropped, or at the same place between two characters).
+struct Break {
+    size_t end;
+    size_t next;
+};
+
+// The first break at or after `from`: a space, a place between two characters where one of them is
+// Chinese or Japanese (never inside a word of another script), or the paragraph's end.
+Break nextBreak(std::string_view paragraph, size_t from) {
+    const char* text = paragraph.data();
+    const char* end = text + paragraph.size();
+    size_t at = from;
+    unsigned int previous = 0;
+    bool havePrevious = false;
+    while (at < paragraph.size()) {
+        if (paragraph[at] == ' ')
+            return {at, at + 1};
+        unsigned int c = 0;
+        const size_t length = static_cast<size_t>(nextCodePoint(text + at, end, c));
+        if (havePrevious && (breaksAround(previous) || breaksAround(c)) && !staysWithNext(previous) &&
+            !staysWithPrevious(c))
+            return {at, at};
+        previous = c;
+        havePrevious = true;
+        at += length;
+    }
+    return {paragraph.size(), paragraph.size()};
+}
+
 // Appends the greedy lines of one paragraph (no newline inside).
 void wrapParagraph(const TextStyle& style, std::string_view paragraph, float maxWidth,
                    std::vector<std::string_view>& lines) {
@@ -84,25 +150,24 @@ void wrapParagraph(const TextStyle& style, std::string_view paragraph, float max
     const size_t end = paragraph.size();
     size_t start = 0;
     while (start <= end) {
-        size_t lastBreak = start;
+        Break last{start, start};
         size_t search = start;
         bool emitted = false;
         for (;;) {
-            const size_t space = paragraph.find(' ', search);
-            const size_t candidate = space == std::string_view::npos ? end : space;
-            if (lastBreak != start &&
-                textWidth(style, paragraph.substr(start, candidate - start)) > maxWidth) {
-                lines.push_back(paragraph.substr(start, lastBreak - start));
-                start = lastBreak + 1;
+            const Break candidate = nextBreak(paragraph, search);
+            if (last.end != start &&
+                textWidth(style, paragraph.substr(start, candidate.end - start)) > maxWidth) {
+                lines.push_back(paragraph.substr(start, last.end - start));
+                start = last.next;
                 emitted = true;
                 break;
             }
-            lastBreak = candidate;
-            if (candidate == end) {
+            last = candidate;
+            if (candidate.end == end) {
                 lines.push_back(paragraph.substr(start, end - start));
                 return;
             }
-            search = candidate + 1;
+            search = candidate.next;
         }
         // A paragraph ending in a space has nothing after its last break: no extra line.
         if (emitted && start >= end)

@@ -70,7 +70,9 @@ void drawText(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float li
 void drawTextShadowed(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float lineHeight,
                       std::string_view text, ImU32 shadowColor, float shadowOffset);
 
-// Breaks text at newlines and at spaces to fit maxWidth; the lines are views into text.
+// Breaks text at newlines and at spaces to fit maxWidth, and between characters where Chinese or
+// Japanese is written (never before a closing mark or after an opening one); a word of another
+// script is never cut. The lines are views into text.
 std::vector<std::string_view> wrapText(const TextStyle& style, std::string_view text, float maxWidth);
 // Draws wrapped text and returns the height it used (lines × lineHeight).
 float drawWrapped(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, float maxWidth, float lineHeight,

@@ -70,6 +70,47 @@ TEST(FormatUpper, OnlyAsciiLetters)
     EXPECT_EQ(upper(""), "");
 }
 
+TEST(FormatUpper, UnicodeRulesInTheCatalogLanguages)
+{
+    using catalog::Language;
+    const struct {
+        Language language;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {Language::German, "stra\u00dfe \u00e4\u00f6\u00fc", "STRASSE \u00c4\u00d6\u00dc"},
+        {Language::German, "\u1e9e stays", "\u1e9e STAYS"},
+        {Language::French, "\u00e0\u00e2\u00e7\u00e9\u00e8\u00ea\u00eb\u00ee\u00ef\u00f4\u00fb\u00f9\u00fc\u00ff\u0153\u00e6",
+         "\u00c0\u00c2\u00c7\u00c9\u00c8\u00ca\u00cb\u00ce\u00cf\u00d4\u00db\u00d9\u00dc\u0178\u0152\u00c6"},
+        {Language::Spanish, "\u00f1and\u00fa \u00bfs\u00ed? \u00a1ya!", "\u00d1AND\u00da \u00bfS\u00cd? \u00a1YA!"},
+        {Language::Polish, "\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c", "\u0104\u0106\u0118\u0141\u0143\u00d3\u015a\u0179\u017b"},
+        {Language::BrazilianPortuguese, "vers\u00e3o op\u00e7\u00f5es \u00e2\u00ea\u00f4", "VERS\u00c3O OP\u00c7\u00d5ES \u00c2\u00ca\u00d4"},
+        {Language::Russian, "\u0430\u0431\u0432 \u044f \u0451\u0436 \u0456\u0491", "\u0410\u0411\u0412 \u042f \u0401\u0416 \u0406\u0490"},
+        {Language::Russian, "\u041e\u041a already", "\u041e\u041a ALREADY"},
+        {Language::SimplifiedChinese, "\u5b89\u88c5 zarnith \u2026", "\u5b89\u88c5 ZARNITH \u2026"},
+        {Language::Pseudo, "[\u00e1\u00e9\u00ed\u00f3\u00fa\u00fd\u00e7\u00f1~~]", "[\u00c1\u00c9\u00cd\u00d3\u00da\u00dd\u00c7\u00d1~~]"},
+        {Language::German, "\u00f7 \u00d7 1.0-rc", "\u00f7 \u00d7 1.0-RC"},
+        // Bytes that are not UTF-8 pass as they are; the letters around them still change.
+        {Language::Polish, "a\xff\xc5" "b\xe2\x80", "A\xff\xc5" "B\xe2\x80"},
+        {Language::Russian, "\xd0", "\xd0"},
+        {Language::French, "\xc0\xaf\xed\xa0\x80", "\xc0\xaf\xed\xa0\x80"}, // overlong, surrogate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upper(c.text, c.language), c.expected) << c.text;
+    // English keeps its ASCII rule, so that its screens stay as they were.
+    EXPECT_EQ(upper("caf\u00e9 stra\u00dfe", Language::English), "CAF\u00e9 STRA\u00dfE");
+}
+
+TEST(FormatUpper, FollowsTheCurrentLanguage)
+{
+    const catalog::Language before = catalog::language();
+    catalog::setLanguage(catalog::Language::Polish);
+    EXPECT_EQ(upper("\u0142\u00f3d\u017a"), "\u0141\u00d3D\u0179");
+    catalog::setLanguage(catalog::Language::English);
+    EXPECT_EQ(upper("\u0142\u00f3d\u017a"), "\u0142\u00f3D\u017a");
+    catalog::setLanguage(before);
+}
+
 TEST(FormatRequirement, SingleBoundsInWords)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -236,20 +236,26 @@ TEST_F(HostTest, LoadsTheFiveFacesWithTheSystemFallbacks) {
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], fonts.regular.font); // the default font
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 5);
 
-    // Cyrillic is not embedded: only the two faces with a system font merged in have it.
-    const ImWchar zhe = 0x0416;
+    // Latin Extended, Cyrillic and the Chinese subset are in every face; the characters of the
+    // languages' own names in the LANGUAGE row are always part of the subset.
+    for (const auto& f : faces)
+        for (ImWchar c : {ImWchar(0x0142), ImWchar(0x0416), ImWchar(0x041F), ImWchar(0x7B80), ImWchar(0x4F53)})
+            EXPECT_TRUE(f.face.font->IsGlyphInFont(c)) << f.name << " U+" << std::hex << unsigned(c);
+
+    // Greek is embedded nowhere: only the two faces with a system font merged in have it.
+    const ImWchar omega = 0x03A9;
     if (fallbackFonts(false).empty())
         GTEST_SKIP() << "no general system font installed";
-    EXPECT_TRUE(fonts.regular.font->IsGlyphInFont(zhe));
-    EXPECT_TRUE(fonts.bold.font->IsGlyphInFont(zhe));
-    EXPECT_FALSE(fonts.extraBold.font->IsGlyphInFont(zhe));
-    EXPECT_FALSE(fonts.pixel.font->IsGlyphInFont(zhe));
+    EXPECT_TRUE(fonts.regular.font->IsGlyphInFont(omega));
+    EXPECT_TRUE(fonts.bold.font->IsGlyphInFont(omega));
+    EXPECT_FALSE(fonts.extraBold.font->IsGlyphInFont(omega));
+    EXPECT_FALSE(fonts.pixel.font->IsGlyphInFont(omega));
 
     // And they draw text in a frame without trouble.
     App app;
     app.draw = [&](const ImRect& area, float) {
         ImGui::GetWindowDrawList()->AddText(fonts.bold.font, 30.0f, area.Min, IM_COL32_WHITE,
-                                            "Zarnith \xD0\x96 \xE2\x82\xAC");
+                                            "Zarnith \xD0\x96 \xE2\x82\xAC \xE7\xAE\x80");
     };
     EXPECT_TRUE(h.frame(app, 0.0, ""));
 }

@@ -140,6 +140,42 @@ TEST_F(TextTest, WrapsGreedilyAtSpaces) {
     EXPECT_THAT(wrapText(s, "one two ", textWidth(s, "one two")), ElementsAre("one two"));
 }
 
+// Chinese and Japanese wrap between characters, other scripts only at spaces; closing marks stay
+// with what they close and opening marks with what they open.
+TEST_F(TextTest, WrapsChineseBetweenCharactersAndOtherScriptsBetweenWords) {
+    const TextStyle s = style();
+    const struct {
+        const char* name;
+        const char* text;
+        const char* widthOf; // the width is this text's
+        std::vector<std::string_view> lines;
+    } cases[] = {
+        {"chinese sentence", "\u5b89\u88c5\u5b8c\u6210\u540e\uff0c\u8bf7\u6253\u5f00\u542f\u52a8\u5668\u3002",
+         "\u5b89\u88c5\u5b8c\u6210\u540e\uff0c\u8bf7",
+         {"\u5b89\u88c5\u5b8c\u6210\u540e\uff0c\u8bf7", "\u6253\u5f00\u542f\u52a8\u5668\u3002"}},
+        {"a comma never starts a line", "\u5b89\u88c5\u5b8c\u6210\u540e\uff0c\u597d",
+         "\u5b89\u88c5\u5b8c\u6210\u540e", {"\u5b89\u88c5\u5b8c\u6210", "\u540e\uff0c\u597d"}},
+        {"an opening bracket never ends one", "\u6253\u5f00\u300c\u8bbe\u300d", "\u6253\u5f00\u300c",
+         {"\u6253\u5f00", "\u300c\u8bbe\u300d"}},
+        {"the ellipsis stays", "\u6b63\u5728\u5b89\u88c5\u2026", "\u6b63\u5728\u5b89",
+         {"\u6b63\u5728\u5b89", "\u88c5\u2026"}},
+        {"mixed with latin words", "\u5728 Prism Launcher \u4e2d\u5b89\u88c5ZARNITH\u6a21\u7ec4",
+         "\u5728 Prism Launcher \u4e2d\u5b89\u88c5",
+         {"\u5728 Prism Launcher \u4e2d\u5b89\u88c5", "ZARNITH\u6a21\u7ec4"}},
+        {"a latin word after chinese is not cut", "\u5b89\u88c5Fabric", "\u5b89\u88c5Fab",
+         {"\u5b89\u88c5", "Fabric"}},
+        {"a long german compound is not cut", "Installationsverzeichnisberechtigungen fehlen", "Installations",
+         {"Installationsverzeichnisberechtigungen", "fehlen"}},
+        {"russian wraps at spaces", "\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430 "
+                                    "\u0437\u0430\u0432\u0435\u0440\u0448\u0435\u043d\u0430",
+         "\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430 \u0437\u0430",
+         {"\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430",
+          "\u0437\u0430\u0432\u0435\u0440\u0448\u0435\u043d\u0430"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_THAT(wrapText(s, c.text, textWidth(s, c.widthOf)), ElementsAreArray(c.lines)) << c.name;
+}
+
 TEST_F(TextTest, WrappingNeverLosesOrRepeatsText) {
     const TextStyle s = style();
     const std::string texts[] = {
@@ -147,6 +183,7 @@ TEST_F(TextTest, WrappingNeverLosesOrRepeatsText) {
         "  leading and  double  spaces ",
         "line one\nline two is a bit longer\n\nlast",
         "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC uber",
+        "\u5b89\u88c5\u5b8c\u6210\u540e\uff0c\u8bf7\u5728 Prism Launcher \u4e2d\u6253\u5f00\u300c\u8bbe\u7f6e\u300d\u3002",
     };
     auto letters = [](std::string_view text) {
         std::string result;

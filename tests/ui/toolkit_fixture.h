@@ -105,6 +105,13 @@ protected:
         ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data),
                                                                   static_cast<int>(size), 0.0f, &config);
         EXPECT_NE(font, nullptr);
+        // The Chinese subset, merged as the host merges it.
+        ImFontConfig cjk;
+        cjk.MergeMode = true;
+        cjk.DstFont = font;
+        cjk.FontDataOwnedByAtlas = false;
+        ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(res::kCjkSubset),
+                                                   static_cast<int>(res::kCjkSubsetSize), 0.0f, &cjk);
         return Face{font, pixelFont ? 1.2f : 1.362f};
     }
 
