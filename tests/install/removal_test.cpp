@@ -11,7 +11,6 @@
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
-// Removal reports, compared with paths written the Linux way.
 namespace zarnith {
 namespace {
 
@@ -68,7 +67,7 @@ TEST(Removal, TakesOutOnlyTheCopiesOfTheChosenInstance)
         EXPECT_EQ(removal.left, (std::vector<std::string>{(mine / "zarnith-broken.jar").string() +
                                                           ": it can't be read (not a ZIP archive)"}));
         for (const char* gone : {"Renamed.jar", "zarnith-1.0.2.jar"})
-            expected.erase((fs::path("data") / c.instances / "ZARNITH" / c.mods / gone).string());
+            expected.erase((fs::path("data") / c.instances / "ZARNITH" / c.mods / gone).generic_string());
         expected["data/.zarnith-install.lock"] = ""; // the installation's lock, held while removing
         EXPECT_EQ(files(temp.path()), expected);
 
@@ -86,8 +85,8 @@ TEST(Removal, MinecraftLauncherLosesItsEntryAndItsCopies)
 {
     TempFolder temp;
     const fs::path folder = temp / ".minecraft";
-    const std::string list = R"({"profiles":{"a":{"name":"Mine","type":"custom"},"zarnith":{"name":"ZARNITH","gameDir":")" +
-                             (folder / "zarnith").generic_string() + R"("}},"settings":{"x":1.50},"version":3})";
+    const std::string list = R"({"profiles":{"a":{"name":"Mine","type":"custom"},"zarnith":{"name":"ZARNITH","gameDir":)" +
+                             nlohmann::json((folder / "zarnith").string()).dump() + R"(}},"settings":{"x":1.50},"version":3})";
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", list));
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles_microsoft_store.json", R"({"profiles":{}})"));
     ASSERT_TRUE(writeTestFile(folder / "zarnith" / "mods" / "zarnith-1.0.2.jar", kCopy));
