@@ -68,6 +68,7 @@ snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum)
 # Lays out each launcher as it is before the installation.
 lay_out() { # profile folder
   local at=$1
+  rm -rf "$at/AppData/Roaming/.minecraft" "$at/AppData/Roaming/PrismLauncher" "$at/Desktop/jars" "$at"/Downloads/ZARNITH-*
   mkdir -p "$at/AppData/Roaming" "$at/Downloads" "$at/Desktop/jars"
   cp -r "$fixtures/minecraft" "$at/AppData/Roaming/.minecraft"
   cp -r "$fixtures/prism" "$at/AppData/Roaming/PrismLauncher"
@@ -324,25 +325,45 @@ else
   echo "checked: killed mid-download at $partial of $((2 << 20)) bytes (slow server's jar $slow_sha256)"
 fi
 
-# Whole installations killed at moments spread over their length, to catch one in the middle of
-# writing the launcher's files.
-start=$(date +%s%N)
-fresh_launcher
-install "$fast" minecraft "$killed_win" >/dev/null 2>&1
-length_ms=$((($(date +%s%N) - start) / 1000000))
-rounds=6
+# Installations killed as they reach the steps that write the launcher's files: once the Fabric
+# Loader version appears, once the jar has its final name, once the list's backup is made (the
+# lists are written next), each at once and moments later.
+launcher=$killed/AppData/Roaming/.minecraft
+# Kills `runner` the given milliseconds after the file appears; says whether the file came.
+kill_when() { # file milliseconds
+  /usr/bin/python3 - "$runner" "$1" "$2" <<'PY'
+import os, signal, sys, time
+pid, path, delay = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]) / 1000
+limit = time.monotonic() + 120
+while not os.path.exists(path) and time.monotonic() < limit:
+    time.sleep(0.001)
+came = os.path.exists(path)
+time.sleep(delay)
+os.kill(pid, signal.SIGKILL)
+sys.exit(0 if came else 1)
+PY
+}
+triggers=(
+  "versions/$version_id/$version_id.json"
+  "zarnith/mods/$jar_name"
+  "launcher_profiles.json.zarnith-backup"
+)
 seen=()
-for round in $(seq "$rounds"); do
-  fresh_launcher
-  delay_ms=$((length_ms * round / (rounds + 1)))
-  start_install "$fast"
-  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
-  kill_runner
-  check_killed "kill after $delay_ms ms" >"$work/round.out" || { status=1; cat "$work/round.out"; }
-  seen+=("$delay_ms ms: $(tail -n 1 "$work/round.out")")
-  check_rerun "kill after $delay_ms ms"
+for trigger in "${triggers[@]}"; do
+  delays=(0 40)
+  # The lists are written after their backups, in the time a slow machine takes for a step.
+  [ "$trigger" = launcher_profiles.json.zarnith-backup ] && delays+=(150)
+  for delay in "${delays[@]}"; do
+    fresh_launcher
+    start_install "$fast"
+    kill_when "$launcher/$trigger" "$delay" || fail "killed at $trigger: it never appeared: $(no_cr <"$work/killed.err")"
+    kill_runner
+    check_killed "killed at $trigger + $delay ms" >"$work/round.out" || { status=1; cat "$work/round.out"; }
+    seen+=("$trigger + $delay ms: $(tail -n 1 "$work/round.out")")
+    check_rerun "killed at $trigger + $delay ms"
+  done
 done
-echo "checked: $rounds installations killed over their $length_ms ms; what each left:"
+echo "checked: ${#seen[@]} installations killed as they wrote the launcher's files; what each left:"
 printf '  %s\n' "${seen[@]}"
 rm -rf "$killed"
 exit $status
