@@ -270,10 +270,10 @@ def write_notice(path, outputs):
         "is /usr/share/common-licenses/Apache-2.0), or at your choice under the GNU",
         "General Public License, version 3 or later, with the font embedding exception.",
         "The subsets are modified versions under those licences: they are cut down to",
-        "the characters the installer shows, the Pixelify Sans subsets of one weight are",
-        "joined into one font (Cyrillic \u041f drawn from \u041d), and the vertical",
-        "metrics of WenQuanYi Micro Hei are changed. They keep the fonts' own names,",
-        "copyright and licence records.",
+        "the characters the installer shows; the Pixelify Sans files of one weight are",
+        "joined into one font, with its Cyrillic \u041f drawn from \u041d and \u041a",
+        "and \u040c swapped back; the vertical metrics of WenQuanYi Micro Hei are",
+        "changed. They keep the fonts' own names, copyright and licence records.",
         "",
     ]
     for target in outputs:

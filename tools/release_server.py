@@ -24,6 +24,7 @@ import re
 import signal
 import sys
 import threading
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -118,7 +119,7 @@ def make_handler(options, releases):
             if options.verbose:
                 sys.stderr.write("release-server: " + (format % args) + "\n")
 
-        def send_bytes(self, body, content_type, cut_after=None):
+        def send_bytes(self, body, content_type, cut_after=None, rate=0):
             self.send_response(200)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
@@ -126,9 +127,14 @@ def make_handler(options, releases):
             self.end_headers()
             view = memoryview(body)
             end = len(body) if cut_after is None else cut_after
+            # A throttled answer goes out in small pieces, so a killed client is caught mid-way.
+            chunk = min(CHUNK, max(1, rate // 20)) if rate else CHUNK
             try:
-                for start in range(0, end, CHUNK):
-                    self.wfile.write(view[start:min(start + CHUNK, end)])
+                for start in range(0, end, chunk):
+                    self.wfile.write(view[start:min(start + chunk, end)])
+                    self.wfile.flush()
+                    if rate:
+                        time.sleep(chunk / rate)
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
@@ -155,7 +161,7 @@ def make_handler(options, releases):
             for release in releases:
                 if path == release.path:
                     cut = len(release.jar) // 2 if options.fail_download else None
-                    return self.send_bytes(release.jar, "application/java-archive", cut)
+                    return self.send_bytes(release.jar, "application/java-archive", cut, options.throttle)
             meta = re.fullmatch(r"/v2/versions/loader/([^/]+)(?:/([^/]+)/profile/json)?", path)
             if meta and all(part is None or SAFE_COMPONENT.match(part) for part in meta.groups()):
                 minecraft, loader = meta.groups()
@@ -179,6 +185,8 @@ def main():
     parser.add_argument("--older", action="store_true", help="also list an older release (1.0.2)")
     parser.add_argument("--wrong-checksum", action="store_true", help="announce a digest the jars don't have")
     parser.add_argument("--fail-download", action="store_true", help="close every jar download half-way")
+    parser.add_argument("--throttle", type=int, default=0, metavar="BYTES",
+                        help="send the jars at about BYTES per second (default: as fast as possible)")
     parser.add_argument("--installer-version", default="0.1.3")
     parser.add_argument("--fabric-meta", default=os.path.join(HERE, "fabric-meta"),
                         help="folder with loader-list-<mc>.json and profile-<mc>-<loader>.json")

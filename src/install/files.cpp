@@ -472,14 +472,10 @@ bool StagingFolder::commit(std::string& reason)
 
 void removeDeadTemporaries(const fs::path& folder)
 {
-    std::vector<fs::path> candidates;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (isTemporaryName(utf8FromPath(it->path().filename())))
-            candidates.push_back(it->path());
+    for (const fs::path& path : files_sys::folderEntries(folder)) {
+        if (isTemporaryName(utf8FromPath(path.filename())))
+            files_sys::removeIfUnheld(path);
     }
-    for (const fs::path& path : candidates)
-        files_sys::removeIfUnheld(path);
 }
 
 bool readFile(const fs::path& path, std::string& out, std::string& error)

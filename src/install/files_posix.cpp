@@ -212,6 +212,15 @@ void removeHeldFolder(Handle& handle, const fs::path& path)
     handle = kNoHandle;
 }
 
+std::vector<fs::path> folderEntries(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    return entries;
+}
+
 void removeIfUnheld(const fs::path& path)
 {
     // Non-blocking, so that a pipe planted under such a name can't stop us; never a link.

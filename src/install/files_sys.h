@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The calls of the file layer that each system makes its own way; files.cpp holds the rest.
 // Failures are the system's own codes (errno, or GetLastError on Windows), 0 for success; only
@@ -59,6 +60,8 @@ void removeHeldFile(Handle handle, const std::filesystem::path& path);
 // Removes the open folder `handle`, named `path`, with its contents (links inside are not
 // followed), and closes the handle.
 void removeHeldFolder(Handle& handle, const std::filesystem::path& path);
+// What `folder` holds (never "." or ".."), each as `folder` / name; none when it can't be listed.
+std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder);
 // Removes `path` when it is a temporary file or staging folder no live run holds. Links are
 // left alone, and nothing here can hang on a pipe.
 void removeIfUnheld(const std::filesystem::path& path);

@@ -31,11 +31,36 @@ int code()
     return static_cast<int>(::GetLastError());
 }
 
+// The name handed to the system. An absolute path goes in its long form ("\\?\C:\..." or
+// "\\?\UNC\server\share\..."), which has no 260-character limit; that form also skips the
+// system's clean-up of separators, "." and "..", so GetFullPathNameW does it first. A relative
+// path is left to the system as it is.
+std::wstring systemName(const fs::path& path)
+{
+    const std::wstring& name = path.native();
+    if (!path.is_absolute() || name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\"))
+        return name;
+    std::wstring full(name.size() + MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return name;
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) // a device keeps its name
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 // Opens `path` itself (a link or junction is not followed) only to ask about it; this asks for
 // no access that another program's sharing could refuse.
 HANDLE openToQuery(const fs::path& path, bool followLinks = false)
 {
-    return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return ::CreateFileW(systemName(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
@@ -63,7 +88,7 @@ bool markForRemoval(HANDLE native)
 void removeTree(const fs::path& folder)
 {
     WIN32_FIND_DATAW entry{};
-    const HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &entry);
+    const HANDLE search = ::FindFirstFileW((systemName(folder) + L"\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = entry.cFileName;
@@ -72,17 +97,17 @@ void removeTree(const fs::path& folder)
             const fs::path path = folder / name;
             const DWORD attributes = entry.dwFileAttributes;
             if (attributes & FILE_ATTRIBUTE_READONLY)
-                ::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+                ::SetFileAttributesW(systemName(path).c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 removeTree(path);
             else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                ::RemoveDirectoryW(path.c_str());
+                ::RemoveDirectoryW(systemName(path).c_str());
             else
-                ::DeleteFileW(path.c_str());
+                ::DeleteFileW(systemName(path).c_str());
         } while (::FindNextFileW(search, &entry));
         ::FindClose(search);
     }
-    ::RemoveDirectoryW(folder.c_str());
+    ::RemoveDirectoryW(systemName(folder).c_str());
 }
 
 // A rename refused with "access denied" may be a file another program holds open (a running
@@ -91,7 +116,7 @@ int refusalOf(const fs::path& target, int refused)
 {
     if (refused != ERROR_ACCESS_DENIED)
         return refused;
-    const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE probe = ::CreateFileW(systemName(target).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                        nullptr);
     if (probe == INVALID_HANDLE_VALUE)
@@ -102,7 +127,7 @@ int refusalOf(const fs::path& target, int refused)
 
 bool isEmptyFolder(const fs::path& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
@@ -196,7 +221,7 @@ std::string utf8FromPath(const fs::path& path)
 int createHeldFile(const fs::path& path, Handle& handle)
 {
     // CREATE_NEW refuses any entry at the name, a link or junction included.
-    const HANDLE native = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+    const HANDLE native = ::CreateFileW(systemName(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (native == INVALID_HANDLE_VALUE)
         return code();
@@ -206,15 +231,15 @@ int createHeldFile(const fs::path& path, Handle& handle)
 
 int createHeldFolder(const fs::path& path, Handle& handle)
 {
-    if (!::CreateDirectoryW(path.c_str(), nullptr))
+    if (!::CreateDirectoryW(systemName(path).c_str(), nullptr))
         return code();
     // Shared for writing, so that files can be made inside; not for removing.
     const HANDLE native =
-        ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        ::CreateFileW(systemName(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (native == INVALID_HANDLE_VALUE) {
         // A cleaner holds it and removes it: another name.
-        ::RemoveDirectoryW(path.c_str());
+        ::RemoveDirectoryW(systemName(path).c_str());
         return ERROR_ALREADY_EXISTS;
     }
     handle = handleOf(native);
@@ -313,9 +338,9 @@ int renameHeld(Handle handle, const fs::path&, const fs::path& to)
     BY_HANDLE_FILE_INFORMATION info{};
     // A folder takes the place of an empty folder, as a rename does on Linux.
     if (informationOf(nativeOf(handle), info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isEmptyFolder(target))
-        ::RemoveDirectoryW(target.c_str());
+        ::RemoveDirectoryW(systemName(target).c_str());
 
-    const std::wstring& name = target.native();
+    const std::wstring name = systemName(target);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
@@ -342,11 +367,29 @@ void removeHeldFolder(Handle& handle, const fs::path& path)
     removeTree(path);
 }
 
+std::vector<fs::path> folderEntries(const fs::path& folder)
+{
+    // Not std::filesystem: the C runtime's folder listing stops at 260 characters.
+    std::vector<fs::path> entries;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileExW((systemName(folder) + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(folder / name);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return entries;
+}
+
 void removeIfUnheld(const fs::path& path)
 {
     // Asking for the right to remove it fails while a live run holds it; held by us meanwhile,
     // no new run can take the name either.
-    const HANDLE native = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE native = ::CreateFileW(systemName(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                         nullptr);
     if (native == INVALID_HANDLE_VALUE)
@@ -376,12 +419,12 @@ int syncFolder(const fs::path& folder)
 
 void removeEmptyFolder(const fs::path& folder)
 {
-    ::RemoveDirectoryW(folder.c_str()); // fails, as it should, on a folder someone else has filled
+    ::RemoveDirectoryW(systemName(folder).c_str()); // fails, as it should, on a folder someone else has filled
 }
 
 bool isLink(const fs::path& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -434,7 +477,7 @@ void keepPermissions(Handle, const fs::path&)
 
 std::FILE* openForReading(const fs::path& path)
 {
-    return ::_wfopen(path.c_str(), L"rb");
+    return ::_wfopen(systemName(path).c_str(), L"rb");
 }
 
 bool heldElsewhere(const fs::path& path)
@@ -446,12 +489,12 @@ LockFile openLockFile(const fs::path& path, Handle& handle, std::string& problem
 {
     // Shared with the other runs, which open it to wait for the lock; never removed while open.
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    HANDLE native = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
+    HANDLE native = ::CreateFileW(systemName(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     int failure = native == INVALID_HANDLE_VALUE ? code() : 0;
     if (failure == ERROR_ACCESS_DENIED || failure == ERROR_WRITE_PROTECT) {
         // A read-only lock file still locks; a folder at the name is refused here too.
-        native = ::CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+        native = ::CreateFileW(systemName(path).c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
                                nullptr);
         failure = native == INVALID_HANDLE_VALUE ? code() : 0;
         if (failure == ERROR_FILE_NOT_FOUND)
@@ -461,7 +504,7 @@ LockFile openLockFile(const fs::path& path, Handle& handle, std::string& problem
         return LockFile::Unwritable;
     }
     if (native == INVALID_HANDLE_VALUE) {
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             return LockFile::NotAFile;

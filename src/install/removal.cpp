@@ -133,7 +133,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
             return failed("There is no instance " + instance + " in " + utf8FromPath(parent) + ".");
     }
     const auto inInstance = [&](const std::string& path) {
-        return !byInstance || path.starts_with(utf8FromPath(instanceDir) + "/");
+        return !byInstance || path.starts_with(utf8FromPath(instanceDir / "")); // with the system's separator
     };
 
     const Installed installed = listInstalled(launcher);

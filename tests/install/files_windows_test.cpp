@@ -183,6 +183,60 @@ TEST(FilesWindows, PathsAreUtf8InsideAndUtf16ForTheSystem)
     EXPECT_TRUE(fs::exists(temp.path() / L"j\u00fcrgen" / L"\U0001f3ae.json"));
 }
 
+// Windows refuses names over 260 characters in their usual form; a launcher folder deep in a
+// synced profile reaches that. Each step of an installation must still get through.
+TEST(FilesWindows, NamesOverTheOldLimitAreCreatedReplacedRenamedAndRemoved)
+{
+    TempFolder temp;
+    fs::path deep = temp.path();
+    while (deep.native().size() < 300)
+        deep /= std::wstring(60, L'd');
+    const fs::path target = deep / "zarnith-1.0.3.jar";
+    ASSERT_GT(target.native().size(), 260u);
+    // TempFolder's clean-up goes through the C runtime, which stops at the old limit.
+    struct Tidy {
+        const fs::path& top;
+        const fs::path& deep;
+        ~Tidy()
+        {
+            ::DeleteFileW((L"\\\\?\\" + (deep / "zarnith-1.0.3.jar").native()).c_str());
+            for (fs::path folder = deep; folder.native().size() > top.native().size(); folder = folder.parent_path())
+                ::RemoveDirectoryW((L"\\\\?\\" + folder.native()).c_str());
+        }
+    } tidy{temp.path(), deep};
+    const auto read = [](const fs::path& path) {
+        std::string out;
+        std::string error;
+        return readFile(path, out, error) ? out : "<" + error + ">";
+    };
+
+    std::string error;
+    ASSERT_TRUE(writeAtomic(target, "first", error)) << error; // its folders made on the way
+    ASSERT_TRUE(writeAtomic(target, "second", error)) << error;
+    EXPECT_EQ(read(target), "second");
+
+    std::optional<TempFile> file = TempFile::create(deep / "ZARNITH-1.0.3.mrpack", error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->write("package", 7, error)) << error;
+    ASSERT_TRUE(file->commitAs(deep / "zarnith-1.0.3.jar", error)) << error; // renamed over the jar
+    EXPECT_EQ(read(target), "package");
+
+    // A dead run's temporary, made here the way Windows must be asked for such a name.
+    const fs::path dead = deep / ".zarnith-1.0.3.jar.0123456789abcdef.zarnith-tmp";
+    const HANDLE made = ::CreateFileW((L"\\\\?\\" + dead.native()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    ::CloseHandle(made);
+    std::optional<TempFile> dropped = TempFile::create(target, error);
+    ASSERT_TRUE(dropped) << error;
+    const fs::path droppedPath = dropped->path();
+    dropped.reset();
+    removeDeadTemporaries(deep);
+    for (const fs::path& gone : {dead, droppedPath})
+        EXPECT_EQ(::GetFileAttributesW((L"\\\\?\\" + gone.native()).c_str()), INVALID_FILE_ATTRIBUTES) << gone;
+    EXPECT_EQ(read(target), "package");
+}
+
 TEST(FolderLockWindows, OneRunHoldsTheLockAndTheOthersWait)
 {
     TempFolder temp;

@@ -54,5 +54,42 @@ TEST(InstallJobWindows, ACopyHeldByARunningGameStopsTheRunBeforeAnyChange)
     }
 }
 
+// The Minecraft Launcher holds its lists open while it runs. Either list refused at the last step
+// fails the run with the plain message and leaves both lists as they were, the one written first
+// put back; the next run, with the launcher closed, goes through.
+TEST(InstallJobWindows, ALauncherListHeldOpenFailsTheRunWithBothListsAsTheyWere)
+{
+    DestinationRig rig;
+    for (const char* held : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
+        SCOPED_TRACE(held);
+        TempFolder temp;
+        const fs::path folder = temp / ".minecraft";
+        fs::copy(test::destinationData("minecraft"), folder, fs::copy_options::recursive);
+        const std::string lists[] = {test::destinationFixture("minecraft/launcher_profiles.json"),
+                                     test::destinationFixture("minecraft/launcher_profiles_microsoft_store.json")};
+        const HANDLE launcher = ::CreateFileW((folder / held).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(launcher, INVALID_HANDLE_VALUE);
+
+        const InstallJob::Context context = rig.context(Destination::MinecraftLauncher, utf8FromPath(folder));
+        const RunSnapshot refused = test::runJob(context);
+        ::CloseHandle(launcher);
+        EXPECT_TRUE(refused.failed);
+        EXPECT_EQ(refused.error, "Close Minecraft and its launcher, then try again.");
+        EXPECT_EQ(test::readTestFile(folder / "launcher_profiles.json"), lists[0]);
+        EXPECT_EQ(test::readTestFile(folder / "launcher_profiles_microsoft_store.json"), lists[1]);
+        // What went in before the last step is whole, and no temporary is left anywhere.
+        EXPECT_TRUE(test::readTestFile(folder / "zarnith" / "mods" / rig.served.fileName) == rig.served.bytes);
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".zarnith-tmp")) << entry.path();
+
+        const RunSnapshot done = test::runJob(context);
+        ASSERT_FALSE(done.failed) << done.error;
+        EXPECT_NE(test::readTestFile(folder / "launcher_profiles.json"), lists[0]);
+        EXPECT_NE(test::readTestFile(folder / "launcher_profiles_microsoft_store.json"), lists[1]);
+    }
+}
+
 } // namespace
 } // namespace zarnith

@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The plan's folders and package names, written as Linux paths.
+#include "install/files.h"
+
 namespace zarnith {
 namespace {
+
+// A path written the Linux way, as this system spells it: "\data\launcher" on Windows.
+std::string at(std::string_view path)
+{
+    return utf8FromPath(std::filesystem::path(path).make_preferred());
+}
 
 ReleaseFile release()
 {
@@ -30,11 +39,11 @@ InstallChoice choice(Destination destination, bool createInstallation = true, bo
 {
     InstallChoice c;
     c.destination = destination;
-    c.folder = "/data/launcher";
+    c.folder = at("/data/launcher");
     c.found = true;
     c.createInstallation = createInstallation;
     c.ownGameFolder = ownGameFolder;
-    c.downloadsFolder = "/home/u/Downloads";
+    c.downloadsFolder = at("/home/u/Downloads");
     return c;
 }
 
@@ -68,27 +77,27 @@ TEST(PlanTest, EveryDestinationGetsItsStepsInOrder)
     const PlanCase cases[] = {
         {"minecraft with installation", choice(Destination::MinecraftLauncher),
          {{InstallStep::FabricVersion, "Set up Fabric Loader", "0.16.5 or newer for Minecraft 1.21.11", 1.4},
-          {InstallStep::PlaceJar, "Add ZARNITH to the mods folder", "/data/launcher/zarnith/mods", 0.6},
+          {InstallStep::PlaceJar, "Add ZARNITH to the mods folder", at("/data/launcher/zarnith/mods"), 0.6},
           {InstallStep::LauncherProfile, "Create the ZARNITH installation", "Minecraft Launcher", 0.6}},
          6.7},
         {"minecraft without installation", choice(Destination::MinecraftLauncher, false, false),
          {{InstallStep::FabricVersion, "Set up Fabric Loader", "0.16.5 or newer for Minecraft 1.21.11", 1.4},
-          {InstallStep::PlaceJar, "Add ZARNITH to the mods folder", "/data/launcher/mods", 0.6}},
+          {InstallStep::PlaceJar, "Add ZARNITH to the mods folder", at("/data/launcher/mods"), 0.6}},
          6.1},
         {"curseforge", choice(Destination::CurseForge),
-         {{InstallStep::BuildPack, "Prepare the ZARNITH profile", "/home/u/Downloads/ZARNITH-1.0.3-curseforge.zip", 1.4},
+         {{InstallStep::BuildPack, "Prepare the ZARNITH profile", at("/home/u/Downloads/ZARNITH-1.0.3-curseforge.zip"), 1.4},
           {InstallStep::HandOff, "Show it for import in CurseForge", kSummary, 0.6}},
          6.1},
         {"modrinth", choice(Destination::ModrinthApp),
-         {{InstallStep::BuildPack, "Prepare the ZARNITH profile", "/home/u/Downloads/ZARNITH-1.0.3.mrpack", 1.4},
+         {{InstallStep::BuildPack, "Prepare the ZARNITH profile", at("/home/u/Downloads/ZARNITH-1.0.3.mrpack"), 1.4},
           {InstallStep::HandOff, "Open it in the Modrinth App", kSummary, 0.6}},
          6.1},
         {"prism", choice(Destination::PrismLauncher),
          {{InstallStep::PrismInstance, "Create the ZARNITH instance in Prism Launcher", kSummary, 1.4},
-          {InstallStep::PlaceJar, "Add ZARNITH to the instance", "/data/launcher/instances/ZARNITH/minecraft/mods", 0.6}},
+          {InstallStep::PlaceJar, "Add ZARNITH to the instance", at("/data/launcher/instances/ZARNITH/minecraft/mods"), 0.6}},
          6.1},
         {"folder", choice(Destination::OtherFolder),
-         {{InstallStep::CopyToFolder, "Copy ZARNITH into the folder", "/data/launcher", 0.6}},
+         {{InstallStep::CopyToFolder, "Copy ZARNITH into the folder", at("/data/launcher"), 0.6}},
          4.7},
         {"unknown destination", choice(static_cast<Destination>(9)), {}, 4.1},
     };
@@ -129,14 +138,14 @@ TEST(PlanTest, ModsFolderFollowsDestinationAndOptions)
     InstallChoice relative = choice(Destination::OtherFolder);
     relative.folder = "some/../dir/";
     const Case cases[] = {
-        {choice(Destination::MinecraftLauncher, true, true), "/data/launcher/zarnith/mods"},
-        {choice(Destination::MinecraftLauncher, true, false), "/data/launcher/mods"},
-        {choice(Destination::MinecraftLauncher, false, true), "/data/launcher/mods"},
-        {choice(Destination::MinecraftLauncher, false, false), "/data/launcher/mods"},
-        {choice(Destination::CurseForge), "/data/launcher/Instances/ZARNITH/mods"},
-        {choice(Destination::ModrinthApp), "/data/launcher/profiles/ZARNITH/mods"},
-        {choice(Destination::PrismLauncher), "/data/launcher/instances/ZARNITH/minecraft/mods"},
-        {choice(Destination::OtherFolder), "/data/launcher"},
+        {choice(Destination::MinecraftLauncher, true, true), at("/data/launcher/zarnith/mods")},
+        {choice(Destination::MinecraftLauncher, true, false), at("/data/launcher/mods")},
+        {choice(Destination::MinecraftLauncher, false, true), at("/data/launcher/mods")},
+        {choice(Destination::MinecraftLauncher, false, false), at("/data/launcher/mods")},
+        {choice(Destination::CurseForge), at("/data/launcher/Instances/ZARNITH/mods")},
+        {choice(Destination::ModrinthApp), at("/data/launcher/profiles/ZARNITH/mods")},
+        {choice(Destination::PrismLauncher), at("/data/launcher/instances/ZARNITH/minecraft/mods")},
+        {choice(Destination::OtherFolder), at("/data/launcher")},
         {relative, "some/../dir/"}, // the chosen folder exactly as given
     };
     for (const Case& c : cases) {
@@ -147,9 +156,9 @@ TEST(PlanTest, ModsFolderFollowsDestinationAndOptions)
 
 TEST(PlanTest, PackPathNamesTheFileByDestinationAndVersionCore)
 {
-    EXPECT_EQ(packPath(choice(Destination::ModrinthApp), release()), "/home/u/Downloads/ZARNITH-1.0.3.mrpack");
-    EXPECT_EQ(packPath(choice(Destination::CurseForge), release()), "/home/u/Downloads/ZARNITH-1.0.3-curseforge.zip");
-    EXPECT_EQ(packPath(choice(Destination::OtherFolder), release()), "/home/u/Downloads/ZARNITH-1.0.3-curseforge.zip");
+    EXPECT_EQ(packPath(choice(Destination::ModrinthApp), release()), at("/home/u/Downloads/ZARNITH-1.0.3.mrpack"));
+    EXPECT_EQ(packPath(choice(Destination::CurseForge), release()), at("/home/u/Downloads/ZARNITH-1.0.3-curseforge.zip"));
+    EXPECT_EQ(packPath(choice(Destination::OtherFolder), release()), at("/home/u/Downloads/ZARNITH-1.0.3-curseforge.zip"));
     InstallChoice noDownloads = choice(Destination::ModrinthApp);
     noDownloads.downloadsFolder.clear();
     EXPECT_EQ(packPath(noDownloads, release()), "ZARNITH-1.0.3.mrpack");
