@@ -4,6 +4,7 @@
 // colour against those background pixels is measured the way WCAG defines it.
 
 #include "app/app.h"
+#include "catalog/catalog.h"
 #include "host/host.h"
 #include "release/deployment.h"
 #include "support/temp_folder.h"
@@ -214,8 +215,18 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
     struct Setting {
         float scale;
         int width, height;
+        catalog::Language language = catalog::Language::English;
     };
-    const Setting settings[] = {{1.0f, 860, 580}, {1.0f, 1600, 900}, {2.0f, 860, 580}, {2.0f, 1600, 900}};
+    // English at every size; each other language, with its own glyphs (Cyrillic, the Chinese
+    // subset), at the smallest.
+    std::vector<Setting> settings = {{1.0f, 860, 580}, {1.0f, 1600, 900}, {2.0f, 860, 580}, {2.0f, 1600, 900}};
+    for (const catalog::LanguageInfo& info : catalog::languages())
+        if (info.language != catalog::Language::English && info.language != catalog::Language::Pseudo)
+            settings.push_back({1.0f, 860, 580, info.language});
+    struct RestoreLanguage {
+        catalog::Language before = catalog::language();
+        ~RestoreLanguage() { catalog::setLanguage(before); }
+    } restoreLanguage;
     constexpr double kBody = 4.5;
     constexpr double kTitle = 3.0;
     const double clock = 100.0;
@@ -229,8 +240,9 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
 
     for (const Setting& setting : settings) {
         const std::string where = std::to_string(setting.width) + "x" + std::to_string(setting.height) + " at " +
-                                  std::to_string(int(setting.scale)) + "x";
+                                  std::to_string(int(setting.scale)) + "x in " + catalog::info(setting.language).code;
         SCOPED_TRACE(where);
+        catalog::setLanguage(setting.language);
         test::TempFolder home;
         // Prism Launcher with an older ZARNITH where the installation would replace it, and a jar
         // only named like it elsewhere: the state line, Update, and a warning in the list.
