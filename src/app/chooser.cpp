@@ -224,7 +224,7 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         y += ui.px(8);
         const ui::TextStyle why{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
         const std::string text = candidates.front().name + " can't be updated: " +
-                                 notReadyReason(candidates.front(), *release) + ". Installing builds a new " +
+                                 notReadyReason(candidates.front(), *release).str() + ". Installing builds a new " +
                                  (destination == Destination::ModrinthApp ? "profile." : "instance.");
         for (const std::string& line : fitMessage(why, text, inner, 3)) {
             ui::drawText(list, why, ImVec2(innerX, y), ui.px(21), line);

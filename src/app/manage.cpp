@@ -52,10 +52,10 @@ std::string insideFolder(const std::string& line, const std::string& folder) {
 std::vector<ReportLine> reportLines(const RemovalReport& report, const std::string& folder) {
     std::vector<ReportLine> lines;
     const Removal& removal = report.removal;
-    for (const std::string& line : removal.removed)
-        lines.push_back({"Removed " + insideFolder(line, folder), ui::kBone});
-    for (const std::string& line : removal.left)
-        lines.push_back({"Left " + insideFolder(line, folder), ui::kCopperLight});
+    for (const catalog::Message& line : removal.removed)
+        lines.push_back({"Removed " + insideFolder(line.str(), folder), ui::kBone});
+    for (const catalog::Message& line : removal.left)
+        lines.push_back({"Left " + insideFolder(line.str(), folder), ui::kCopperLight});
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
         lines.push_back({"Worlds, settings and other mods are as they were.", ui::kMoss});
@@ -64,7 +64,7 @@ std::vector<ReportLine> reportLines(const RemovalReport& report, const std::stri
         lines.push_back({"Nothing of ZARNITH was found in " + folder + ".", ui::kMist});
         break;
     case Removal::Outcome::Failed:
-        lines.insert(lines.begin(), {removal.error, ui::kCopperLight, true});
+        lines.insert(lines.begin(), {removal.error.str(), ui::kCopperLight, true});
         break;
     }
     if (lines.size() > kReportLines) {

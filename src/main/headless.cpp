@@ -56,7 +56,7 @@ void reportCandidates(const CommandLine& commandLine, Destination destination, c
     for (const UpdateCandidate& candidate : updateCandidates(launcher, release)) {
         if (!candidate.ready()) {
             printLine(stdout, "  note: ZARNITH is already in " + candidate.instance +
-                                  ", which can't be updated in place: " + notReadyReason(candidate, release) + ".");
+                                  ", which can't be updated in place: " + notReadyReason(candidate, release).str() + ".");
             continue;
         }
         ready += (ready.empty() ? "" : ", ") + candidate.instance;
@@ -94,11 +94,11 @@ int runHeadless(const CommandLine& commandLine)
     case LatestRelease::Outcome::Found:
         break;
     case LatestRelease::Outcome::NotRead:
-        printLine(stderr, failureLine(net::failureMessage("Couldn't read the release list", latest.response),
+        printLine(stderr, failureLine(net::failureMessage(catalog::msg("Couldn't read the release list"), latest.response).str(),
                                       net::failureDetail(latest.response)));
         return 1;
     case LatestRelease::Outcome::Unusable:
-        printLine(stderr, "No release to install: " + latest.error);
+        printLine(stderr, "No release to install: " + latest.error.str());
         return 1;
     case LatestRelease::Outcome::NoneForProfile:
         printLine(stderr, "No release to install: the list has none");
@@ -141,13 +141,13 @@ int runHeadless(const CommandLine& commandLine)
             snapshot = job->snapshot();
             if (!noticed && !snapshot.notice.empty()) {
                 progressLine.erase();
-                printLine(stdout, "  note: " + snapshot.notice);
+                printLine(stdout, "  note: " + snapshot.notice.str());
                 noticed = true;
             }
             // Strictly in plan order: a later step is reported only after every earlier one.
             while (reported < snapshot.steps.size() && snapshot.steps[reported].state == InstallStep::Done) {
                 progressLine.erase(); // stdout may be the same terminal
-                printLine(stdout, "  done: " + snapshot.steps[reported].label);
+                printLine(stdout, "  done: " + snapshot.steps[reported].label.str());
                 ++reported;
             }
             if (snapshot.finished)
@@ -161,15 +161,16 @@ int runHeadless(const CommandLine& commandLine)
     // The job is gone and so is every temporary it wrote; what it reached is reported as it is
     // (a last step that was already writing finishes) before an interruption ends the program.
     if (snapshot.failed) {
-        const net::MessageParts error = net::splitDetail(snapshot.error);
+        const std::string failure = snapshot.error.str();
+        const net::MessageParts error = net::splitDetail(failure);
         printLine(stderr, "Failed: " + failureLine(error.text, error.detail));
     } else {
         if (!snapshot.packFile.empty())
             printLine(stdout, "Profile package: " + snapshot.packFile);
         printLine(stdout, "Installed.");
         if (!snapshot.updatedProfile.empty())
-            printLine(stdout, updatedInPlaceText(launcher.destination, snapshot.updatedProfile));
-        if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version);
+            printLine(stdout, updatedInPlaceText(launcher.destination, snapshot.updatedProfile).str());
+        if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version).str();
             !replaced.empty())
             printLine(stdout, replaced);
     }

@@ -52,16 +52,16 @@ std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& sourc
     const net::Response response = net::getText(source.url, body, options);
     if (!response.ok) {
         // The sentence, then its technical detail on the same line, as the installation says it.
-        std::string line = net::failureMessage("Couldn't read the release list", response);
+        std::string line = net::failureMessage(catalog::msg("Couldn't read the release list"), response).str();
         if (const std::string detail = net::failureDetail(response); !detail.empty())
             line += " (" + detail + ")";
         printLine(stderr, line);
         return std::nullopt;
     }
-    std::string error;
+    catalog::Message error;
     auto releases = parseManifest(body, source, static_cast<std::int64_t>(std::time(nullptr)), error);
     if (!releases)
-        printLine(stderr, "The release list can't be used: " + error + ".");
+        printLine(stderr, "The release list can't be used: " + error.str() + ".");
     return releases;
 }
 

@@ -29,10 +29,10 @@ int runUninstall(const CommandLine& commandLine)
     const Launcher launcher = inspectFolder(destination, commandLine.folder);
     const Removal removal = removeZarnith(launcher, commandLine.instance);
 
-    for (const std::string& line : removal.removed)
-        printLine(stdout, "  removed: " + line);
-    for (const std::string& line : removal.left)
-        printLine(stdout, "  left: " + line);
+    for (const catalog::Message& line : removal.removed)
+        printLine(stdout, "  removed: " + line.str());
+    for (const catalog::Message& line : removal.left)
+        printLine(stdout, "  left: " + line.str());
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
         printLine(stdout, "Removed. Worlds, settings and other mods are as they were.");
@@ -43,7 +43,7 @@ int runUninstall(const CommandLine& commandLine)
     case Removal::Outcome::Failed:
         break;
     }
-    printLine(stderr, removal.error);
+    printLine(stderr, removal.error.str());
     return 1;
 }
 
