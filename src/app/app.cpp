@@ -194,7 +194,7 @@ void App::pollReleaseCheck() {
     if (result.releases)
         releases = std::move(result.releases);
     else if (result.state == ReleaseCheck::State::Failed && !release)
-        releaseError = result.error;
+        releaseError = result.error.str();
 
     if (!result.updateVersion.empty() && !config.version.empty() &&
         compareVersions(result.updateVersion, config.version) > 0 && !result.updateUrl.empty()) {
@@ -329,8 +329,8 @@ void App::showFailed() {
     outcome = RunSnapshot{};
     outcome.finished = true;
     outcome.failed = true;
-    outcome.error = std::string("Couldn't download ZARNITH: couldn't find ") + kDownloadHost +
-                    " (check your internet connection or DNS).";
+    outcome.error = catalog::msg("%1$s: %2$s.", catalog::msg("Couldn't download ZARNITH"),
+                                 catalog::msg("couldn't find %1$s (check your internet connection or DNS)", kDownloadHost));
     view = View::Failed;
 }
 

@@ -53,12 +53,12 @@ std::string insideFolder(const std::string& line, const std::string& folder) {
 std::vector<ReportLine> reportLines(const RemovalReport& report, const std::string& folder) {
     std::vector<ReportLine> lines;
     const Removal& removal = report.removal;
-    for (const std::string& line : removal.removed)
+    for (const catalog::Message& line : removal.removed)
         // TRANSLATORS: %1$s is what was removed: a file or an entry of a launcher's list.
-        lines.push_back({catalog::tr("Removed %1$s", insideFolder(line, folder)), ui::kBone});
-    for (const std::string& line : removal.left)
+        lines.push_back({catalog::tr("Removed %1$s", insideFolder(line.str(), folder)), ui::kBone});
+    for (const catalog::Message& line : removal.left)
         // TRANSLATORS: %1$s is what was left in place, with the reason.
-        lines.push_back({catalog::tr("Left %1$s", insideFolder(line, folder)), ui::kCopperLight});
+        lines.push_back({catalog::tr("Left %1$s", insideFolder(line.str(), folder)), ui::kCopperLight});
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
         lines.push_back({catalog::tr("Worlds, settings and other mods are as they were."), ui::kMoss});
@@ -68,7 +68,7 @@ std::vector<ReportLine> reportLines(const RemovalReport& report, const std::stri
         lines.push_back({catalog::tr("Nothing of ZARNITH was found in %1$s.", folder), ui::kMist});
         break;
     case Removal::Outcome::Failed:
-        lines.insert(lines.begin(), {removal.error, ui::kCopperLight, true});
+        lines.insert(lines.begin(), {removal.error.str(), ui::kCopperLight, true});
         break;
     }
     if (lines.size() > kReportLines) {

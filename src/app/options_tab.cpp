@@ -91,7 +91,7 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
         const float changeX = row.Max.x - ui.px(16) - changeSize.x;
         const float textEnd = changeX - ui.px(16);
         const float nameTop = std::round(centre - ui.px(21));
-        const std::string name = catalog::tr(destinationName(destination));
+        const std::string name = destinationName(destination);
         ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), name);
 
         const Launcher& inUse = folders[d];

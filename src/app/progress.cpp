@@ -178,7 +178,7 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
     const float percentWidth = ui::textWidth(strong, percent);
     ui::drawText(list, strong, ImVec2(innerEnd - percentWidth, y), ui.px(22), percent);
     ui::drawText(list, mist, ImVec2(innerX, y), ui.px(22),
-                 ui::ellipsizeMiddle(mist, snapshot.status, std::max(0.0f, inner - percentWidth - ui.px(16))));
+                 ui::ellipsizeMiddle(mist, snapshot.status.str(), std::max(0.0f, inner - percentWidth - ui.px(16))));
     y += ui.px(22) + ui.px(14);
 
     // The steps in plan order.
@@ -201,11 +201,12 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
         ui::drawIcon(list, icon, ImVec2(innerX, std::round(y + (row - 12.0f * v) / 2.0f)), v, iconColor, iconColor);
         const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(15), 0.0f, labelColor};
         const float labelX = innerX + 12.0f * v + ui.px(14);
-        ui::drawText(list, labelStyle, ImVec2(labelX, y), row, step.label);
-        const float detailX = labelX + ui::textWidth(labelStyle, step.label) + ui.px(12);
+        const std::string label = step.label.str();
+        ui::drawText(list, labelStyle, ImVec2(labelX, y), row, label);
+        const float detailX = labelX + ui::textWidth(labelStyle, label) + ui.px(12);
         if (detailX < innerEnd)
             ui::drawText(list, detailStyle, ImVec2(detailX, y), row,
-                         ui::ellipsizeMiddle(detailStyle, step.detail, innerEnd - detailX));
+                         ui::ellipsizeMiddle(detailStyle, step.detail.str(), innerEnd - detailX));
         y += row;
     }
 
@@ -239,7 +240,8 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     // muted type, when the screen has room for them.
     std::string detail;
     if (!success) {
-        const net::MessageParts parts = net::splitDetail(outcome.error);
+        const std::string error = outcome.error.str();
+        const net::MessageParts parts = net::splitDetail(error);
         text = {catalog::tr("INSTALLATION STOPPED."), std::string(parts.text)};
         if (!parts.detail.empty())
             // TRANSLATORS: %1$s is the network library's or the system's own words, in English.
@@ -252,7 +254,7 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
                                       howToPlay(choice, *release))
                         : catalog::tr("Nothing was downloaded or changed.");
     } else if (!outcome.updatedProfile.empty()) {
-        text = {catalog::tr("ZARNITH IS READY."), updatedInPlaceText(destination, outcome.updatedProfile)};
+        text = {catalog::tr("ZARNITH IS READY."), updatedInPlaceText(destination, outcome.updatedProfile).str()};
     } else if (destination == Destination::CurseForge) {
         text = {catalog::tr("ALMOST THERE."),
                 // TRANSLATORS: %1$s is the package's file name. "My Modpacks", "Import", "Import Profile .zip" and
@@ -283,7 +285,7 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
         text.body.clear();
     // What the run found and replaced comes first: "Updated from 1.0.2."
     if (success) {
-        const std::string replaced = replacedText(outcome.replacedVersion, outcome.repaired, outcome.version);
+        const std::string replaced = replacedText(outcome.replacedVersion, outcome.repaired, outcome.version).str();
         if (!replaced.empty())
             text.body = text.body.empty() ? replaced : replaced + " " + text.body;
     }

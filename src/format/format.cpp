@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
-#include <cstdio>
 
 namespace zarnith::format {
 
@@ -144,30 +142,76 @@ bool parseField(std::string_view field, int& value)
     return ec == std::errc() && end == field.data() + field.size();
 }
 
-std::string printf2(const char* pattern, double value, const char* unit)
+// A number with one decimal: the whole part, the separator, the tenth. Not a catalog text.
+constexpr const char* kDecimal = "%1$s%2$s%3$s";
+
+// Each name is its own message: some languages write a month differently inside a date.
+catalog::Message monthName(int month)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value, unit);
-    return buffer;
+    switch (month) {
+    case 1:
+        return catalog::msgc("month", "January");
+    case 2:
+        return catalog::msgc("month", "February");
+    case 3:
+        return catalog::msgc("month", "March");
+    case 4:
+        return catalog::msgc("month", "April");
+    case 5:
+        return catalog::msgc("month", "May");
+    case 6:
+        return catalog::msgc("month", "June");
+    case 7:
+        return catalog::msgc("month", "July");
+    case 8:
+        return catalog::msgc("month", "August");
+    case 9:
+        return catalog::msgc("month", "September");
+    case 10:
+        return catalog::msgc("month", "October");
+    case 11:
+        return catalog::msgc("month", "November");
+    default:
+        return catalog::msgc("month", "December");
+    }
 }
 
 } // namespace
 
-std::string bytes(std::uint64_t count)
+catalog::Message bytesMessage(std::uint64_t count)
 {
-    static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB"};
     if (count < 1000)
-        return printf2("%.0f %s", double(count), kUnits[0]);
+        // TRANSLATORS: a size in bytes; %1$s is the number.
+        return catalog::msgc("size", "%1$s B", count);
 
     double d = double(count) / 1000.0;
-    size_t unit = 1;
-    while (std::round(d * 10.0) / 10.0 >= 1000.0 && unit + 1 < std::size(kUnits)) {
+    int unit = 1;
+    while (std::round(d * 10.0) / 10.0 >= 1000.0 && unit < 3) {
         d /= 1000.0;
         ++unit;
     }
-    double shown = std::round(d * 10.0) / 10.0;
-    return printf2(shown == std::floor(shown) ? "%.0f %s" : "%.1f %s", shown, kUnits[unit]);
+    // In tenths, so that the separator between the whole part and the tenth follows the language.
+    const auto tenths = static_cast<std::uint64_t>(std::llround(d * 10.0));
+    catalog::Message number = tenths % 10 == 0
+        ? catalog::Message::verbatim(std::to_string(tenths / 10))
+        : catalog::Message::make(nullptr, kDecimal, nullptr, 0,
+                                 {catalog::Message::verbatim(std::to_string(tenths / 10)),
+                                  catalog::msgc("decimal separator", "."),
+                                  catalog::Message::verbatim(std::to_string(tenths % 10))});
+    switch (unit) {
+    case 1:
+        // TRANSLATORS: a size in kilobytes (1000 bytes); %1$s is the number, e.g. "4.1".
+        return catalog::msgc("size", "%1$s KB", std::move(number));
+    case 2:
+        // TRANSLATORS: a size in megabytes; %1$s is the number, e.g. "4.1".
+        return catalog::msgc("size", "%1$s MB", std::move(number));
+    default:
+        // TRANSLATORS: a size in gigabytes; %1$s is the number, e.g. "4.1".
+        return catalog::msgc("size", "%1$s GB", std::move(number));
+    }
 }
+
+std::string bytes(std::uint64_t count) { return bytesMessage(count).str(); }
 
 std::string loaderName(std::string_view loader)
 {
@@ -185,11 +229,11 @@ std::string loaderName(std::string_view loader)
 std::string channelName(std::string_view channel)
 {
     if (channel == "stable")
-        return "Stable";
+        return catalog::trc("channel", "Stable");
     if (channel == "beta")
-        return "Beta";
+        return catalog::trc("channel", "Beta");
     if (channel == "alpha")
-        return "Alpha";
+        return catalog::trc("channel", "Alpha");
     return std::string(channel);
 }
 
@@ -226,7 +270,9 @@ std::string upper(std::string_view text, catalog::Language language)
     return out;
 }
 
-std::string requirement(std::string_view text)
+std::string requirement(std::string_view text) { return requirementMessage(text).str(); }
+
+catalog::Message requirementMessage(std::string_view text)
 {
     text = trimSpaces(text);
     if (text.empty())
@@ -243,21 +289,21 @@ std::string requirement(std::string_view text)
 
     if (text.starts_with(">=")) {
         if (std::string_view rest = bound(2); !rest.empty())
-            return std::string(rest) + " or newer";
+            // TRANSLATORS: a version requirement; %1$s is a version such as "0.16.5".
+            return catalog::msg("%1$s or newer", rest);
     } else if (text.starts_with("<=")) {
         if (std::string_view rest = bound(2); !rest.empty())
-            return std::string(rest) + " or older";
+            // TRANSLATORS: a version requirement; %1$s is a version such as "0.16.5".
+            return catalog::msg("%1$s or older", rest);
     } else if (text.starts_with("=")) {
         if (std::string_view rest = bound(1); !rest.empty())
-            return std::string(rest);
+            return catalog::Message::verbatim(std::string(rest));
     }
-    return std::string(text);
+    return catalog::Message::verbatim(std::string(text));
 }
 
 std::string longDate(std::string_view text)
 {
-    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
     if (text.size() < 10 || text[4] != '-' || text[7] != '-')
@@ -272,7 +318,8 @@ std::string longDate(std::string_view text)
     int length = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day < 1 || day > length)
         return {};
-    return std::string(kMonths[month - 1]) + " " + std::to_string(day) + ", " + std::to_string(year);
+    // TRANSLATORS: a date such as "March 7, 2025": %1$s the month's name, %2$s the day, %3$s the year.
+    return catalog::tr("%1$s %2$s, %3$s", monthName(month), day, year);
 }
 
 } // namespace zarnith::format

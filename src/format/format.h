@@ -10,13 +10,15 @@
 // they do not recognise is passed through or gives an empty text.
 namespace zarnith::format {
 
-// 512 B, 4.1 KB, 1.2 MB, 2500 GB (decimal units).
+// 512 B, 4.1 KB, 1.2 MB, 2500 GB (decimal units), in the current language ("4,1 MB" in German).
 std::string bytes(std::uint64_t count);
+// The same as a message, for texts kept while the language may change.
+catalog::Message bytesMessage(std::uint64_t count);
 
 // "fabric" -> "Fabric"; unknown identifiers unchanged.
 std::string loaderName(std::string_view loader);
 
-// "stable" -> "Stable"; unknown identifiers unchanged.
+// "stable" -> "Stable" (translated); unknown identifiers unchanged.
 std::string channelName(std::string_view channel);
 
 // The version without build metadata: "1.0.3+mc1.21" -> "1.0.3". A view into the argument.
@@ -28,10 +30,11 @@ std::string_view versionCore(std::string_view version);
 std::string upper(std::string_view text);
 std::string upper(std::string_view text, catalog::Language language);
 
-// ">=0.16.5" -> "0.16.5 or newer"; anything that is not a single bound is returned trimmed.
+// ">=0.16.5" -> "0.16.5 or newer" (translated); anything that is not a single bound is returned trimmed.
 std::string requirement(std::string_view text);
+catalog::Message requirementMessage(std::string_view text);
 
-// "2025-03-07T18:00:00Z" -> "March 7, 2025"; empty when the date is unreadable.
+// "2025-03-07T18:00:00Z" -> "March 7, 2025" in the current language; empty when the date is unreadable.
 std::string longDate(std::string_view text);
 
 } // namespace zarnith::format

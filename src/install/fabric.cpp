@@ -73,7 +73,7 @@ std::optional<std::string> unusableFabricMetaUrl()
     return std::string(value);
 }
 
-bool InstallJob::chooseLoader(std::string& stepError)
+bool InstallJob::chooseLoader(catalog::Message& stepError)
 {
     if (!loaderVersion.empty())
         return true; // one request per job
@@ -82,22 +82,22 @@ bool InstallJob::chooseLoader(std::string& stepError)
     std::string body;
     const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
     if (!response.ok) {
-        stepError = net::withDetail(net::failureMessage("Couldn't read Fabric's versions", response),
+        stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't read Fabric's versions"), response),
                                     net::failureDetail(response));
         return false;
     }
 
-    std::string pickError;
+    catalog::Message pickError;
     std::optional<std::string> version = formats::pickFabricLoader(body, context.release.loaderRequirement, pickError);
     if (!version) {
-        stepError = pickError + ".";
+        stepError = catalog::msg("%1$s.", std::move(pickError));
         return false;
     }
     loaderVersion = std::move(*version);
     return true;
 }
 
-bool InstallJob::fabricVersion(std::string& stepError)
+bool InstallJob::fabricVersion(catalog::Message& stepError)
 {
     if (!chooseLoader(stepError))
         return false;
@@ -107,15 +107,15 @@ bool InstallJob::fabricVersion(std::string& stepError)
     std::string body;
     const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
     if (!response.ok) {
-        stepError = net::withDetail(net::failureMessage("Couldn't download Fabric Loader's profile", response),
+        stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't download Fabric Loader's profile"), response),
                                     net::failureDetail(response));
         return false;
     }
 
-    std::string idError;
+    catalog::Message idError;
     std::optional<std::string> id = formats::fabricProfileId(body, idError);
     if (!id) {
-        stepError = idError + ".";
+        stepError = catalog::msg("%1$s.", std::move(idError));
         return false;
     }
     fabricProfileId = *id;
@@ -126,11 +126,11 @@ bool InstallJob::fabricVersion(std::string& stepError)
 
 namespace formats {
 
-std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, std::string& error)
+std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, catalog::Message& error)
 {
     const nlohmann::json list = parseJsonDocument(text);
     if (!list.is_array()) {
-        error = "Fabric's version list could not be read";
+        error = catalog::msg("Fabric's version list could not be read");
         return std::nullopt;
     }
 
@@ -162,22 +162,23 @@ std::optional<std::string> pickFabricLoader(std::string_view text, std::string_v
         return bestStable;
     if (!best.empty())
         return best;
-    error = "Fabric has no loader version that matches " + std::string(requirement);
+    // TRANSLATORS: %1$s is a version requirement as the release list writes it (">=0.16.5").
+    error = catalog::msg("Fabric has no loader version that matches %1$s", requirement);
     return std::nullopt;
 }
 
-std::optional<std::string> fabricProfileId(std::string_view text, std::string& error)
+std::optional<std::string> fabricProfileId(std::string_view text, catalog::Message& error)
 {
     const nlohmann::json profile = parseJsonDocument(text);
     const auto id = profile.is_object() ? profile.find("id") : profile.end();
     if (!profile.is_object() || id == profile.end() || !id->is_string()) {
-        error = "Fabric's launcher profile could not be read";
+        error = catalog::msg("Fabric's launcher profile could not be read");
         return std::nullopt;
     }
     const std::string& value = id->get_ref<const std::string&>();
     // The id becomes one folder and one file name under "versions".
     if (!isSafeName(value)) {
-        error = "Fabric's launcher profile has an unexpected id";
+        error = catalog::msg("Fabric's launcher profile has an unexpected id");
         return std::nullopt;
     }
     return value;

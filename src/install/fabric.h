@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // Base URL of Fabric's metadata service: ZARNITH_FABRIC_META_URL when it is set to a
@@ -18,10 +20,10 @@ namespace formats {
 
 // Picks a loader version from Fabric's list for a Minecraft version: the newest stable one
 // that satisfies `requirement`, else the newest unstable one. Entries it cannot read are skipped.
-std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, std::string& error);
+std::optional<std::string> pickFabricLoader(std::string_view text, std::string_view requirement, catalog::Message& error);
 
 // The "id" of Fabric's launcher version profile, checked to be usable as one folder and file name.
-std::optional<std::string> fabricProfileId(std::string_view text, std::string& error);
+std::optional<std::string> fabricProfileId(std::string_view text, catalog::Message& error);
 
 } // namespace formats
 

@@ -34,25 +34,39 @@ std::string printable(const fs::path& path)
     return text;
 }
 
+// The system's own words for a write it refused.
+catalog::Message systemFailure(const fs::path& shown, int code)
+{
+    // TRANSLATORS: %1$s is a file's path, %2$s the system's reason.
+    return catalog::msg("couldn't write %1$s (%2$s)", printable(shown), files_sys::describe(code));
+}
+
+catalog::Message nulFailure(const fs::path& shown)
+{
+    return catalog::msg("couldn't write %1$s (the name contains a NUL byte)", printable(shown));
+}
+
+catalog::Message folderFailure(const fs::path& folder, std::string reason)
+{
+    // TRANSLATORS: %1$s is a folder's path, %2$s the system's reason.
+    return catalog::msg("couldn't create the folder %1$s (%2$s)", printable(folder), std::move(reason));
+}
+
 // Only a full disk or a folder we may not write to earns the familiar question; anything
 // else the system refuses (a name too long for the file system, say) is named as it is.
-std::string writeFailure(const fs::path& shown, int code)
+catalog::Message writeFailure(const fs::path& shown, int code)
 {
-    std::string reason;
     switch (files_sys::classify(code)) {
     case files_sys::Reason::DiskFullOrReadOnly:
-        reason = "is the disk full or the folder read-only?";
-        break;
+        // TRANSLATORS: %1$s is a file's path.
+        return catalog::msg("couldn't write %1$s (is the disk full or the folder read-only?)", printable(shown));
     case files_sys::Reason::NameTooLong:
-        reason = "the name is too long for this file system";
-        break;
+        return catalog::msg("couldn't write %1$s (the name is too long for this file system)", printable(shown));
     case files_sys::Reason::InUse:
-        return kHeldElsewhereMessage;
+        return heldElsewhereMessage();
     default:
-        reason = files_sys::describe(code);
-        break;
+        return systemFailure(shown, code);
     }
-    return "couldn't write " + printable(shown) + " (" + reason + ")";
 }
 
 int syncFolderCode(const fs::path& folder)
@@ -125,7 +139,7 @@ fs::path existingAncestor(fs::path folder)
 }
 
 // Makes the missing folders of `folder`; those it made are appended to `created`.
-bool makeFolders(const fs::path& folder, std::vector<fs::path>& created, std::string& error)
+bool makeFolders(const fs::path& folder, std::vector<fs::path>& created, catalog::Message& error)
 {
     if (folder.empty())
         return true;
@@ -134,7 +148,7 @@ bool makeFolders(const fs::path& folder, std::vector<fs::path>& created, std::st
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        error = "couldn't create the folder " + printable(folder) + " (" + ec.message() + ")";
+        error = folderFailure(folder, ec.message());
         return false;
     }
     return true;
@@ -143,12 +157,12 @@ bool makeFolders(const fs::path& folder, std::vector<fs::path>& created, std::st
 } // namespace
 
 // Only Windows keeps others from a file that is open; a running game holds its jar that way.
-const char* const kHeldElsewhereMessage = "Close Minecraft and its launcher, then try again.";
+catalog::Message heldElsewhereMessage() { return catalog::msg("Close Minecraft and its launcher, then try again."); }
 
-std::optional<TempFile> TempFile::create(const fs::path& finalPath, std::string& error, LinkRule links)
+std::optional<TempFile> TempFile::create(const fs::path& finalPath, catalog::Message& error, LinkRule links)
 {
     if (hasNul(finalPath)) {
-        error = "couldn't write " + printable(finalPath) + " (the name contains a NUL byte)";
+        error = nulFailure(finalPath);
         return std::nullopt;
     }
 
@@ -159,7 +173,8 @@ std::optional<TempFile> TempFile::create(const fs::path& finalPath, std::string&
     if (linked && links == LinkRule::WriteThrough) {
         std::string reason;
         if (!files_sys::resolveLinks(finalPath, file.mTarget, reason)) {
-            error = "couldn't write " + printable(finalPath) + " (its link can't be followed: " + reason + ")";
+            // TRANSLATORS: %1$s is a file's path, %2$s the system's reason.
+            error = catalog::msg("couldn't write %1$s (its link can't be followed: %2$s)", printable(finalPath), reason);
             return std::nullopt;
         }
     }
@@ -244,7 +259,7 @@ void TempFile::discard()
     removeEmptyFolders(mCreatedFolders);
 }
 
-bool TempFile::write(const void* data, std::size_t size, std::string& error)
+bool TempFile::write(const void* data, std::size_t size, catalog::Message& error)
 {
     if (mHandle == files_sys::kNoHandle || mCommitted) {
         error = writeFailure(mShown, files_sys::closedCode());
@@ -265,7 +280,7 @@ bool TempFile::write(const void* data, std::size_t size, std::string& error)
     return true;
 }
 
-bool TempFile::writeAt(std::uint64_t offset, const void* data, std::size_t size, std::string& error)
+bool TempFile::writeAt(std::uint64_t offset, const void* data, std::size_t size, catalog::Message& error)
 {
     int code = mHandle == files_sys::kNoHandle || mCommitted ? files_sys::closedCode() : 0;
     // Only inside what was written, so that the size commit checks stays the one write made.
@@ -274,7 +289,7 @@ bool TempFile::writeAt(std::uint64_t offset, const void* data, std::size_t size,
     if (code == 0)
         code = files_sys::writeAt(mHandle, offset, data, size);
     if (code != 0) {
-        error = "couldn't write " + printable(mShown) + " (" + files_sys::describe(code) + ")";
+        error = systemFailure(mShown, code);
         return false;
     }
     return true;
@@ -295,12 +310,12 @@ bool TempFile::onFileSystemOf(const fs::path& target) const
            files_sys::sameFileSystem(mHandle, existingAncestor(target.parent_path()));
 }
 
-bool TempFile::commit(std::string& error)
+bool TempFile::commit(catalog::Message& error)
 {
     return commitAs(mTarget, error);
 }
 
-bool TempFile::commitAs(const fs::path& target, std::string& error)
+bool TempFile::commitAs(const fs::path& target, catalog::Message& error)
 {
     if (mHandle == files_sys::kNoHandle || mCommitted) {
         error = writeFailure(target == mTarget ? mShown : target, files_sys::closedCode());
@@ -309,7 +324,7 @@ bool TempFile::commitAs(const fs::path& target, std::string& error)
     if (target != mTarget) {
         mShown = target;
         if (hasNul(target)) {
-            error = "couldn't write " + printable(target) + " (the name contains a NUL byte)";
+            error = nulFailure(target);
             discard();
             return false;
         }
@@ -326,23 +341,26 @@ bool TempFile::commitAs(const fs::path& target, std::string& error)
     }
     // Only the file this run wrote, whole, ever takes the final name.
     if (!nameHolds(mPath, mHandle)) {
-        error = "couldn't write " + printable(mShown) + " (another program removed or replaced it while it was written)";
+        error = catalog::msg("couldn't write %1$s (another program removed or replaced it while it was written)",
+                             printable(mShown));
         mPath.clear(); // whatever has the name now is not ours
         discard();
         return false;
     }
     std::uint64_t held = 0;
     if (!files_sys::sizeOf(mHandle, held) || held != mWritten) {
-        error = "couldn't write " + printable(mShown) + " (another program changed it while it was written)";
+        error = catalog::msg("couldn't write %1$s (another program changed it while it was written)", printable(mShown));
         discard();
         return false;
     }
     // Renamed while still held: a temporary nobody holds is a dead run's.
     if (const int code = files_sys::renameHeld(mHandle, mPath, target); code != 0) {
         if (files_sys::classify(code) == files_sys::Reason::InUse)
-            error = kHeldElsewhereMessage;
+            error = heldElsewhereMessage();
         else
-            error = "couldn't replace " + printable(mShown) + " (" + files_sys::describe(code) + "; is it open in another program?)";
+            // TRANSLATORS: %1$s is a file's path, %2$s the system's reason.
+            error = catalog::msg("couldn't replace %1$s (%2$s; is it open in another program?)", printable(mShown),
+                                 files_sys::describe(code));
         discard();
         return false;
     }
@@ -365,16 +383,16 @@ bool TempFile::commitAs(const fs::path& target, std::string& error)
 }
 
 std::optional<StagingFolder> StagingFolder::create(const fs::path& stagingRoot, const fs::path& finalPath,
-                                                   std::string& error)
+                                                   catalog::Message& error)
 {
     if (hasNul(stagingRoot) || hasNul(finalPath)) {
-        error = "couldn't create the folder " + printable(stagingRoot) + " (the name contains a NUL byte)";
+        error = catalog::msg("couldn't create the folder %1$s (the name contains a NUL byte)", printable(stagingRoot));
         return std::nullopt;
     }
     std::error_code ec;
     fs::create_directories(stagingRoot, ec);
     if (ec) {
-        error = "couldn't create the folder " + printable(stagingRoot) + " (" + ec.message() + ")";
+        error = folderFailure(stagingRoot, ec.message());
         return std::nullopt;
     }
     removeDeadTemporaries(stagingRoot);
@@ -389,14 +407,14 @@ std::optional<StagingFolder> StagingFolder::create(const fs::path& stagingRoot, 
         if (code != 0) {
             if (files_sys::classify(code) == files_sys::Reason::Exists)
                 continue;
-            error = "couldn't create the folder " + printable(path) + " (" + files_sys::describe(code) + ")";
+            error = folderFailure(path, files_sys::describe(code));
             return std::nullopt;
         }
         folder.mHandle = handle;
         folder.mPath = path;
     }
     if (folder.mHandle == files_sys::kNoHandle) {
-        error = "couldn't create the folder " + printable(stagingRoot) + " (" + files_sys::describe(code) + ")";
+        error = folderFailure(stagingRoot, files_sys::describe(code));
         return std::nullopt;
     }
     return folder;
@@ -478,13 +496,14 @@ void removeDeadTemporaries(const fs::path& folder)
     }
 }
 
-bool readFile(const fs::path& path, std::string& out, std::string& error)
+bool readFile(const fs::path& path, std::string& out, catalog::Message& error)
 {
     // stdio rather than a stream: a stream reports a read error (a folder opened as a file)
     // by throwing.
     std::FILE* file = openForReading(path);
     if (file == nullptr) {
-        error = "couldn't open " + printable(path);
+        // TRANSLATORS: %1$s is a file's path.
+        error = catalog::msg("couldn't open %1$s", printable(path));
         return false;
     }
     std::string bytes;
@@ -495,23 +514,24 @@ bool readFile(const fs::path& path, std::string& out, std::string& error)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        error = "couldn't open " + printable(path);
+        // TRANSLATORS: %1$s is a file's path.
+        error = catalog::msg("couldn't open %1$s", printable(path));
         return false;
     }
     out = std::move(bytes);
     return true;
 }
 
-bool writeAtomic(const fs::path& target, std::string_view bytes, std::string& error)
+bool writeAtomic(const fs::path& target, std::string_view bytes, catalog::Message& error)
 {
     std::optional<TempFile> file = TempFile::create(target, error);
     return file && file->write(bytes.data(), bytes.size(), error) && file->commit(error);
 }
 
-bool staysInside(const fs::path& folder, const fs::path& target, std::string& error)
+bool staysInside(const fs::path& folder, const fs::path& target, catalog::Message& error)
 {
     if (hasNul(target)) {
-        error = "couldn't write " + printable(target) + " (the name contains a NUL byte)";
+        error = nulFailure(target);
         return false;
     }
     fs::path base = folder.lexically_normal();
@@ -519,18 +539,20 @@ bool staysInside(const fs::path& folder, const fs::path& target, std::string& er
         base = base.parent_path(); // "a/b/" is "a/b"
     const fs::path relative = target.lexically_normal().lexically_relative(base);
     if (relative.empty() || relative == "." || *relative.begin() == "..") {
-        error = "couldn't write " + printable(target) + " (the name leads outside the folder " + printable(folder) + ")";
+        // TRANSLATORS: %1$s is a file's path, %2$s the folder it must stay in.
+        error = catalog::msg("couldn't write %1$s (the name leads outside the folder %2$s)", printable(target),
+                             printable(folder));
         return false;
     }
     return true;
 }
 
-bool writeAtomicInside(const fs::path& folder, const fs::path& target, std::string_view bytes, std::string& error)
+bool writeAtomicInside(const fs::path& folder, const fs::path& target, std::string_view bytes, catalog::Message& error)
 {
     return staysInside(folder, target, error) && writeAtomic(target, bytes, error);
 }
 
-bool writeAtomicThroughLink(const fs::path& target, std::string_view bytes, std::string& error)
+bool writeAtomicThroughLink(const fs::path& target, std::string_view bytes, catalog::Message& error)
 {
     std::optional<TempFile> file = TempFile::create(target, error, LinkRule::WriteThrough);
     return file && file->write(bytes.data(), bytes.size(), error) && file->commit(error);

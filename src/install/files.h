@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
+
 // The only way the installation reads and writes files. Messages are lower-case fragments
 // without a final full stop, for the steps to embed.
 namespace zarnith {
@@ -31,7 +33,7 @@ public:
     // leftovers of killed runs in that folder (only those no live run holds). Links in the
     // folders on the way are followed; a link at the final name is treated by `links`.
     // Refuses a path with a NUL byte.
-    static std::optional<TempFile> create(const std::filesystem::path& finalPath, std::string& error,
+    static std::optional<TempFile> create(const std::filesystem::path& finalPath, catalog::Message& error,
                                           LinkRule links = LinkRule::Replace);
 
     TempFile(TempFile&& other) noexcept;
@@ -42,20 +44,20 @@ public:
 
     // Appends; the system starts putting what was written on disk as the writing goes on, so
     // that commit's sync finds little left.
-    bool write(const void* data, std::size_t size, std::string& error);
+    bool write(const void* data, std::size_t size, catalog::Message& error);
     // Syncs the file, then renames it over the final name and syncs the folder (and the
     // folders create made). Refuses, and removes the temporary, when the temporary's name no
     // longer holds this file or the file doesn't hold exactly the bytes written to it.
-    bool commit(std::string& error);
+    bool commit(catalog::Message& error);
     // commit with another final name, which must be on the file system of the temporary
     // (see onFileSystemOf). Missing folders of `target` are made.
-    bool commitAs(const std::filesystem::path& target, std::string& error);
+    bool commitAs(const std::filesystem::path& target, catalog::Message& error);
     // True when a rename can carry the temporary to `target` (a folder on the way may be missing).
     bool onFileSystemOf(const std::filesystem::path& target) const;
 
     // Overwrites bytes this file already holds (a field in a header written earlier); the size
     // stays what write made it.
-    bool writeAt(std::uint64_t offset, const void* data, std::size_t size, std::string& error);
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t size, catalog::Message& error);
     // Reads back what was written, from `offset`; `got` 0 means the end. False with the
     // system's words in `reason`.
     bool readAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got, std::string& reason) const;
@@ -85,7 +87,7 @@ public:
     // Made in `stagingRoot` (created when missing; leftovers of killed runs there are removed)
     // and named after `finalPath`. Mode 0755.
     static std::optional<StagingFolder> create(const std::filesystem::path& stagingRoot,
-                                               const std::filesystem::path& finalPath, std::string& error);
+                                               const std::filesystem::path& finalPath, catalog::Message& error);
 
     StagingFolder(StagingFolder&& other) noexcept;
     StagingFolder& operator=(StagingFolder&& other) noexcept;
@@ -116,23 +118,23 @@ private:
 void removeDeadTemporaries(const std::filesystem::path& folder);
 
 // Reads the whole file as bytes.
-bool readFile(const std::filesystem::path& path, std::string& out, std::string& error);
+bool readFile(const std::filesystem::path& path, std::string& out, catalog::Message& error);
 
 // Writes `bytes` through a TempFile: the old target stays whole until the rename, and the new
 // one is on disk before this returns. An interruption leaves at worst the temporary file.
-bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, std::string& error);
+bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, catalog::Message& error);
 
 // writeAtomic for a file that players may share between folders by a symbolic link: the link's
 // target is replaced and the link stays.
-bool writeAtomicThroughLink(const std::filesystem::path& target, std::string_view bytes, std::string& error);
+bool writeAtomicThroughLink(const std::filesystem::path& target, std::string_view bytes, catalog::Message& error);
 
 // True when `target`, taken literally, names something below `folder`: names built from
 // downloaded text must not climb out with "..", start again at "/" or hide a NUL byte.
-bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& target, std::string& error);
+bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& target, catalog::Message& error);
 
 // staysInside, then writeAtomic.
 bool writeAtomicInside(const std::filesystem::path& folder, const std::filesystem::path& target,
-                       std::string_view bytes, std::string& error);
+                       std::string_view bytes, catalog::Message& error);
 
 // fsync on a folder, so that renames and new entries in it survive a power cut. False when the
 // folder can't be opened or synced (a file system that can't sync folders counts as synced).
@@ -142,7 +144,7 @@ bool syncFolder(const std::filesystem::path& folder);
 // (on Windows a running game holds its jar so); never on Linux, where that is no obstacle.
 bool heldElsewhere(const std::filesystem::path& path);
 // What the player reads when heldElsewhere stops a change.
-extern const char* const kHeldElsewhereMessage;
+catalog::Message heldElsewhereMessage();
 
 // fopen(path, "rb") for any path the program carries; null when it can't be opened.
 std::FILE* openForReading(const std::filesystem::path& path);

@@ -64,7 +64,7 @@ bool readLauncherFile(const fs::path& file, const fs::path& root, std::string& t
         reason = "is too large";
         return false;
     }
-    std::string error;
+    catalog::Message error;
     if (!readFile(file, text, error)) {
         reason = "can't be read";
         return false;

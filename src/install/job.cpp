@@ -10,10 +10,10 @@
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "install/launch.h"
-#include "net/failure_text.h"
 #include "install/prism.h"
 #include "install/streamed_files.h"
 #include "install/update_in_place.h"
+#include "net/failure_text.h"
 #include "net/http.h"
 #include "net/sha256_worker.h"
 #include "release/latest_release.h"
@@ -25,8 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCancelledMessage = "Installation cancelled. Nothing more was changed.";
-constexpr const char* kNoDownloadsFolder = "Couldn't find a folder to save the profile in (your Downloads folder).";
+catalog::Message cancelledMessage() { return catalog::msg("Installation cancelled. Nothing more was changed."); }
+
+catalog::Message noDownloadsFolder()
+{
+    return catalog::msg("Couldn't find a folder to save the profile in (your Downloads folder).");
+}
 // Long enough to ride out another run's last writes, short enough not to look stuck.
 constexpr double kLockWaitSeconds = 5.0;
 
@@ -66,9 +70,9 @@ std::string lockedFolder(const InstallChoice& choice)
     return buildsPackage(choice) ? choice.downloadsFolder : choice.folder;
 }
 
-std::string verifyDetail(const std::string& sha256)
+catalog::Message verifyDetail(const std::string& sha256)
 {
-    return "SHA-256 " + sha256.substr(0, 16) + "\u2026";
+    return catalog::Message::verbatim("SHA-256 " + sha256.substr(0, 16) + "\u2026");
 }
 
 } // namespace
@@ -116,7 +120,7 @@ void InstallJob::cancel()
     cancelRequested.exchange(true);
 }
 
-void InstallJob::setFraction(float value, std::string text, std::uint64_t done, std::uint64_t total)
+void InstallJob::setFraction(float value, catalog::Message text, std::uint64_t done, std::uint64_t total)
 {
     std::lock_guard lock(mutex);
     fraction = value;
@@ -131,7 +135,7 @@ void InstallJob::waitUntilFinished(std::chrono::milliseconds timeout) const
     finishedSignal.wait_for(lock, timeout, [this] { return finished; });
 }
 
-void InstallJob::fail(std::string message)
+void InstallJob::fail(catalog::Message message)
 {
     {
         std::lock_guard lock(mutex);
@@ -148,21 +152,21 @@ void InstallJob::run()
     if (choice.destination == Destination::MinecraftLauncher && choice.createInstallation) {
         // The launcher rewrites its list of installations when it closes, dropping ours.
         if (launch::minecraftLauncherRunning()) {
-            fail("The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
-                 "installations when it closes, which would remove ZARNITH's.");
+            fail(catalog::msg("The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
+                              "installations when it closes, which would remove ZARNITH's."));
             return;
         }
         const fs::path folder = pathFromUtf8(choice.folder);
         if (!isRegularFile(folder / "launcher_profiles.json") &&
             !isRegularFile(folder / "launcher_profiles_microsoft_store.json")) {
-            fail("The Minecraft Launcher hasn't created its list of installations in this folder yet. Open the "
-                 "launcher once, close it, and install again. Nothing was changed.");
+            fail(catalog::msg("The Minecraft Launcher hasn't created its list of installations in this folder yet. Open "
+                              "the launcher once, close it, and install again. Nothing was changed."));
             return;
         }
     }
     if (updatesInPlace(choice)) {
         // Checked before anything is fetched, so a wrong name leaves no trace anywhere.
-        std::string problem;
+        catalog::Message problem;
         const fs::path dataFolder = pathFromUtf8(choice.folder);
         if (!instanceModsFolder(choice.destination, dataFolder, choice.instance, inPlaceMods, problem) ||
             !profileFits(problem)) {
@@ -191,7 +195,7 @@ void InstallJob::run()
             bytesTotal = 0;
             step = steps[i];
         }
-        std::string stepError;
+        catalog::Message stepError;
         bool ok = !cancelRequested.load();
         if (ok && !lockTried && writesFiles(step.kind) && !lockedFolder(choice).empty()) {
             lockTried = true;
@@ -201,7 +205,7 @@ void InstallJob::run()
         if (!ok) {
             dropDownload(); // an unplaced download goes, with the folders made for it
             // A cancel that arrived during the step explains its failure better than the step can.
-            fail(cancelRequested.load() ? std::string(kCancelledMessage) : std::move(stepError));
+            fail(cancelRequested.load() ? cancelledMessage() : std::move(stepError));
             return;
         }
         std::lock_guard lock(mutex);
@@ -210,13 +214,13 @@ void InstallJob::run()
     dropDownload(); // a copy Prism no longer needs
     {
         std::lock_guard lock(mutex);
-        status = "Done";
+        status = catalog::msg("Done");
         finished = true;
     }
     finishedSignal.notify_all();
 }
 
-bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, std::string& stepError)
+bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, catalog::Message& stepError)
 {
     const std::string folder = lockedFolder(context.choice);
     std::string problem;
@@ -232,23 +236,25 @@ bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, std::string& 
         // Safe without it: every run writes under names of its own and renames only its own
         // whole files. Still worth a line, as two runs then no longer take turns.
         std::lock_guard lock(mutex);
-        notice = "Installing without a lock: the file system of " + folder + " has none.";
+        // TRANSLATORS: %1$s is a folder.
+        notice = catalog::msg("Installing without a lock: the file system of %1$s has none.", folder);
         return true;
     }
     case FolderLock::Outcome::Busy:
-        stepError = "Another installation is writing to " + folder + ". Wait for it to finish, then try again.";
+        stepError = catalog::msg("Another installation is writing to %1$s. Wait for it to finish, then try again.", folder);
         return false;
     case FolderLock::Outcome::Cancelled:
         return false;
     case FolderLock::Outcome::Refused:
         break;
     }
-    stepError = "Couldn't lock " + utf8FromPath(pathFromUtf8(folder) / FolderLock::kFileName) + " (" + problem +
-                "). Remove it, then install again. Nothing was changed.";
+    // TRANSLATORS: %1$s is the lock file's path, %2$s the system's reason.
+    stepError = catalog::msg("Couldn't lock %1$s (%2$s). Remove it, then install again. Nothing was changed.",
+                             utf8FromPath(pathFromUtf8(folder) / FolderLock::kFileName), std::move(problem));
     return false;
 }
 
-bool InstallJob::execute(const InstallStep& step, std::string& stepError)
+bool InstallJob::execute(const InstallStep& step, catalog::Message& stepError)
 {
     switch (step.kind) {
     case InstallStep::ReadManifest:
@@ -282,25 +288,26 @@ bool InstallJob::execute(const InstallStep& step, std::string& stepError)
     case InstallStep::CopyToFolder:
         return placeJar(modsFolder(context.choice), stepError);
     }
-    stepError = "unknown step";
+    stepError = catalog::msg("unknown step");
     return false;
 }
 
-bool InstallJob::readManifest(std::string& stepError)
+bool InstallJob::readManifest(catalog::Message& stepError)
 {
     LatestRelease read = fetchLatestRelease(context.source, [this] { return cancelRequested.load(); });
     if (read.outcome == LatestRelease::Outcome::NotRead) {
-        stepError = net::withDetail(net::failureMessage("Couldn't read the release list", read.response),
+        stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't read the release list"), read.response),
                                     net::failureDetail(read.response));
         return false;
     }
     if (read.outcome == LatestRelease::Outcome::Unusable) {
-        stepError = "The release list can't be used: " + read.error + ".";
+        // TRANSLATORS: %1$s is the reason, e.g. "the release list is not valid JSON".
+        stepError = catalog::msg("The release list can't be used: %1$s.", std::move(read.error));
         return false;
     }
     std::optional<ReleaseFile>& latest = read.release;
     if (!latest) {
-        stepError = "The release list has no version of ZARNITH to install right now.";
+        stepError = catalog::msg("The release list has no version of ZARNITH to install right now.");
         return false;
     }
     if (latest->sequence == context.release.sequence && latest->sha256 == context.release.sha256)
@@ -313,8 +320,8 @@ bool InstallJob::readManifest(std::string& stepError)
     const ReleaseFile& release = context.release;
     for (InstallStep& planned : steps) {
         if (planned.kind == InstallStep::Download) {
-            planned.label = "Download ZARNITH " + std::string(format::versionCore(release.version));
-            planned.detail = release.fileName;
+            planned.label = catalog::msg("Download ZARNITH %1$s", format::versionCore(release.version));
+            planned.detail = catalog::Message::verbatim(release.fileName);
         } else if (planned.kind == InstallStep::Verify) {
             planned.detail = verifyDetail(release.sha256);
         }
@@ -342,7 +349,7 @@ fs::path InstallJob::downloadTarget() const
     return pathFromUtf8(choice.downloadsFolder) / name; // beside the package it goes into
 }
 
-bool InstallJob::download(std::string& stepError)
+bool InstallJob::download(catalog::Message& stepError)
 {
     jar.reset();
     pack.reset();
@@ -352,7 +359,7 @@ bool InstallJob::download(std::string& stepError)
     const bool package = buildsPackage(context.choice);
     if (package && context.choice.downloadsFolder.empty()) {
         // The package could go nowhere: say so before fetching anything.
-        stepError = kNoDownloadsFolder;
+        stepError = noDownloadsFolder();
         return false;
     }
     if (package) {
@@ -360,7 +367,7 @@ bool InstallJob::download(std::string& stepError)
         // been checked. A package name that leads elsewhere gets no file; buildPack says so.
         startLoader();
         const fs::path path = pathFromUtf8(packPath(context.choice, release));
-        std::string outside;
+        catalog::Message outside;
         if (staysInside(pathFromUtf8(context.choice.downloadsFolder), path, outside)) {
             std::optional<TempFile> file = TempFile::create(path, stepError);
             if (!file)
@@ -376,17 +383,17 @@ bool InstallJob::download(std::string& stepError)
     }
 
     const std::uint64_t size = release.sizeBytes;
-    const std::string sizeText = format::bytes(size);
+    const catalog::Message sizeText = format::bytesMessage(size);
     // Hashing beside the transfer keeps the digest off the download's path.
     Sha256Worker hasher;
-    std::string saveError;
+    catalog::Message saveError;
     net::Options options;
     options.maxBytes = size; // a server that sends more fails the transfer
     options.cancelled = [this] { return cancelRequested.load(); };
     options.progress = [this, size, &sizeText](std::uint64_t received, std::uint64_t) {
         // The list's size is the one that counts, not what the server announces.
         const float value = size > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(size)) : 0.0f;
-        setFraction(value, format::bytes(received) + " of " + sizeText, received, size);
+        setFraction(value, catalog::msg("%1$s of %2$s", format::bytesMessage(received), sizeText), received, size);
     };
     const net::Response response =
         net::get(release.url, options, [&](const char* data, std::size_t count) {
@@ -400,11 +407,12 @@ bool InstallJob::download(std::string& stepError)
         });
     if (!response.ok) {
         if (response.failure == net::Failure::Cancelled)
-            stepError = kCancelledMessage;
+            stepError = cancelledMessage();
         else if (!saveError.empty())
             stepError = std::move(saveError); // the disk's side of "could not be saved"
         else
-            stepError = net::withDetail(net::failureMessage("Couldn't download ZARNITH", response), net::failureDetail(response));
+            stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't download ZARNITH"), response),
+                                        net::failureDetail(response));
         jar.reset();
         pack.reset();
         return false;
@@ -413,7 +421,7 @@ bool InstallJob::download(std::string& stepError)
     return true;
 }
 
-bool InstallJob::verify(std::string& stepError)
+bool InstallJob::verify(catalog::Message& stepError)
 {
     const ReleaseFile& release = context.release;
     const bool package = buildsPackage(context.choice);
@@ -422,7 +430,8 @@ bool InstallJob::verify(std::string& stepError)
         return true;
     jar.reset();
     pack.reset();
-    stepError = "The downloaded file doesn't match the release list's checksum, so it wasn't installed. Try again in a moment.";
+    stepError = catalog::msg(
+        "The downloaded file doesn't match the release list's checksum, so it wasn't installed. Try again in a moment.");
     return false;
 }
 
@@ -433,16 +442,16 @@ void InstallJob::dropDownload()
     joinLoader();
 }
 
-bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
+bool InstallJob::writeJar(const fs::path& target, catalog::Message& stepError)
 {
     if (!jar) {
         if (!placedJar.empty() && target == placedJar)
             return true; // a new Prism instance came with it
-        stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is gone)";
+        stepError = catalog::msg("couldn't write %1$s (the downloaded file is gone)", utf8FromPath(target));
         return false;
     }
     if (jar->size() != context.release.sizeBytes) { // only ever the release's whole file
-        stepError = "couldn't write " + utf8FromPath(target) + " (the downloaded file is incomplete)";
+        stepError = catalog::msg("couldn't write %1$s (the downloaded file is incomplete)", utf8FromPath(target));
         return false;
     }
     // Written once where it can be: the checked download itself takes the final name.
@@ -455,7 +464,7 @@ bool InstallJob::writeJar(const fs::path& target, std::string& stepError)
     return placed;
 }
 
-bool InstallJob::profileFits(std::string& stepError)
+bool InstallJob::profileFits(catalog::Message& stepError)
 {
     const InstallChoice& choice = context.choice;
     const UpdateCandidate profile =
@@ -467,8 +476,9 @@ bool InstallJob::profileFits(std::string& stepError)
     if (profile.ready())
         return true;
     // A jar for another game or loader would keep the profile from starting.
-    stepError = "ZARNITH can't be updated in place in " + profile.name + ": " + notReadyReason(profile, context.release) +
-                ". Nothing was changed.";
+    // TRANSLATORS: %1$s is a profile's or instance's name, %2$s the reason ("it is for Minecraft 1.21.4").
+    stepError = catalog::msg("ZARNITH can't be updated in place in %1$s: %2$s. Nothing was changed.", profile.name,
+                             notReadyReason(profile, context.release));
     return false;
 }
 
@@ -501,7 +511,7 @@ void InstallJob::noteReplaced(const fs::path& directory)
     repaired = sameFound && sameDiffers;
 }
 
-bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
+bool InstallJob::placeJar(const std::string& folder, catalog::Message& stepError)
 {
     const fs::path directory = pathFromUtf8(folder);
     const std::string& fileName = context.release.fileName;
@@ -526,7 +536,7 @@ bool InstallJob::placeJar(const std::string& folder, std::string& stepError)
     // A copy a running game holds could not go, and two copies stop the game: nothing is placed.
     for (const fs::path& path : older) {
         if (heldElsewhere(path)) {
-            stepError = kHeldElsewhereMessage;
+            stepError = heldElsewhereMessage();
             return false;
         }
     }

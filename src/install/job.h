@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "install/packs.h"
@@ -50,46 +51,46 @@ public:
 
 private:
     void run();
-    void setFraction(float fraction, std::string status, std::uint64_t done = 0, std::uint64_t total = 0);
+    void setFraction(float fraction, catalog::Message status, std::uint64_t done = 0, std::uint64_t total = 0);
     // Marks the run finished and failed with `message` (under the mutex).
-    void fail(std::string message);
+    void fail(catalog::Message message);
 
     // Steps. Each runs on the worker, returns true on success and otherwise leaves a
     // user-facing message in `error`.
-    bool execute(const InstallStep& step, std::string& error);
-    bool readManifest(std::string& error);
-    bool download(std::string& error);
-    bool verify(std::string& error);
-    bool placeJar(const std::string& folder, std::string& error);
+    bool execute(const InstallStep& step, catalog::Message& error);
+    bool readManifest(catalog::Message& error);
+    bool download(catalog::Message& error);
+    bool verify(catalog::Message& error);
+    bool placeJar(const std::string& folder, catalog::Message& error);
     // Update in place: reads the profile's versions and name; false, with the reason, when the
     // release doesn't fit it.
-    bool profileFits(std::string& error);
+    bool profileFits(catalog::Message& error);
     // Records which ZARNITH the jar about to go into `directory` replaces (under the mutex).
     void noteReplaced(const std::filesystem::path& directory);
     // Where the download waits for its check: beside the jar's final place when that is known
     // before the download, otherwise beside what the jar goes into.
     std::filesystem::path downloadTarget() const;
     // Puts the checked jar at `target`, once: a rename on the same file system, else a copy.
-    bool writeJar(const std::filesystem::path& target, std::string& error);
+    bool writeJar(const std::filesystem::path& target, catalog::Message& error);
     // Takes the lock of the folder the steps write into; false (with the error) when the run must stop.
-    bool lockFolder(std::optional<FolderLock>& folderLock, std::string& error);
+    bool lockFolder(std::optional<FolderLock>& folderLock, catalog::Message& error);
     // Sets `loaderVersion` once; the launcher steps call it first.
-    bool chooseLoader(std::string& error);
-    bool fabricVersion(std::string& error);
-    bool launcherProfile(std::string& error);
-    bool prismInstance(std::string& error);
-    bool buildPack(std::string& error);
+    bool chooseLoader(catalog::Message& error);
+    bool fabricVersion(catalog::Message& error);
+    bool launcherProfile(catalog::Message& error);
+    bool prismInstance(catalog::Message& error);
+    bool buildPack(catalog::Message& error);
     // The packages' index is their first member and names the loader, so the download resolves
     // the loader on a thread of its own while the jar arrives, and streams the jar into the package.
     void startLoader();
     bool waitForLoader() const; // false when cancelled while waiting
     void joinLoader();
     std::string packIndex() const; // empty when the release's texts aren't UTF-8
-    bool beginPack(std::string& error);
-    bool packBytes(const char* data, std::size_t size, std::string& error);
+    bool beginPack(catalog::Message& error);
+    bool packBytes(const char* data, std::size_t size, catalog::Message& error);
     // Removes a download or package that was not placed, and joins the loader's thread.
     void dropDownload();
-    bool handOff(std::string& error);
+    bool handOff(catalog::Message& error);
 
     // Written by the worker only (the release also under `mutex`, as the snapshot reads it).
     Context context;
@@ -105,7 +106,7 @@ private:
     std::optional<PackageWriter> pack;
     // Set by the loader's thread, or by the worker once that thread is settled or joined.
     std::string loaderVersion;   // empty until chosen
-    std::string loaderError;     // why the loader could not be chosen
+    catalog::Message loaderError; // why the loader could not be chosen
     std::thread loaderThread;
     std::future<void> loaderSettled;
     std::string fabricProfileId; // id of Fabric's launcher version profile
@@ -117,15 +118,15 @@ private:
     mutable std::condition_variable finishedSignal;
     std::vector<InstallStep> steps;
     float fraction = 0.0f;
-    std::string status;
+    catalog::Message status;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
     bool finished = false;
     bool failed = false;
-    std::string error;
+    catalog::Message error;
     std::string packFile; // UTF-8
     bool opened = false;
-    std::string notice;
+    catalog::Message notice;
     std::string replacedVersion;
     bool repaired = false;
     std::string updatedProfile;

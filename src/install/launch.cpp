@@ -9,7 +9,7 @@
 
 namespace zarnith {
 
-bool InstallJob::handOff(std::string&)
+bool InstallJob::handOff(catalog::Message&)
 {
     std::string file;
     {

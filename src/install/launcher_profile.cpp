@@ -17,8 +17,6 @@ namespace zarnith {
 
 namespace {
 
-constexpr const char* kNoProfileList = "The Minecraft Launcher hasn't created its list of installations in this folder "
-                                       "yet. Open the launcher once, close it, and install again. Nothing was changed.";
 
 std::string utcTimestamp()
 {
@@ -36,7 +34,7 @@ std::string utcTimestamp()
 
 } // namespace
 
-bool InstallJob::launcherProfile(std::string& stepError)
+bool InstallJob::launcherProfile(catalog::Message& stepError)
 {
     formats::LauncherProfile profile;
     profile.key = "zarnith";
@@ -62,17 +60,19 @@ bool InstallJob::launcherProfile(std::string& stepError)
             continue;
         if (!readFile(list.path, list.original, stepError))
             return false;
-        std::string mergeError;
+        catalog::Message mergeError;
         std::optional<std::string> merged = formats::upsertLauncherProfile(list.original, name, profile, mergeError);
         if (!merged) {
-            stepError = mergeError + ". Nothing was changed.";
+            // TRANSLATORS: %1$s is the reason, e.g. "launcher_profiles.json could not be read".
+            stepError = catalog::msg("%1$s. Nothing was changed.", std::move(mergeError));
             return false;
         }
         list.merged = std::move(*merged);
         lists.push_back(std::move(list));
     }
     if (lists.empty()) {
-        stepError = kNoProfileList;
+        stepError = catalog::msg("The Minecraft Launcher hasn't created its list of installations in this folder yet. Open "
+                                 "the launcher once, close it, and install again. Nothing was changed.");
         return false;
     }
 
@@ -89,10 +89,12 @@ bool InstallJob::launcherProfile(std::string& stepError)
         // The lists written so far go back to what they were, so that one failure never
         // leaves the two telling the launcher different things.
         for (std::size_t done = 0; done < i; ++done) {
-            std::string restoreError;
+            catalog::Message restoreError;
             if (!writeAtomicThroughLink(lists[done].path, lists[done].original, restoreError))
-                stepError += "; " + restoreError + ", so it keeps the new entry (its backup is " +
-                             utf8FromPath(lists[done].path) + ".zarnith-backup)";
+                // TRANSLATORS: %1$s is why a launcher list couldn't be written, %2$s why an earlier one couldn't
+                // be put back, %3$s that list's backup file.
+                stepError = catalog::msg("%1$s; %2$s, so it keeps the new entry (its backup is %3$s)", std::move(stepError),
+                                         std::move(restoreError), utf8FromPath(lists[done].path) + ".zarnith-backup");
         }
         return false;
     }
@@ -106,11 +108,12 @@ namespace zarnith::formats {
 using Json = nlohmann::ordered_json;
 
 std::optional<std::string> upsertLauncherProfile(std::string_view text, std::string_view fileName,
-                                                 const LauncherProfile& profile, std::string& error)
+                                                 const LauncherProfile& profile, catalog::Message& error)
 {
     Json root = parseOrderedJsonDocument(text);
     if (!root.is_object()) {
-        error = std::string(fileName) + " could not be read";
+        // TRANSLATORS: %1$s is a launcher's file name ("launcher_profiles.json").
+        error = catalog::msg("%1$s could not be read", fileName);
         return std::nullopt;
     }
 
@@ -118,7 +121,7 @@ std::optional<std::string> upsertLauncherProfile(std::string_view text, std::str
     if (profiles.is_null())
         profiles = Json::object();
     if (!profiles.is_object()) {
-        error = std::string(fileName) + " has an unexpected layout";
+        error = catalog::msg("%1$s has an unexpected layout", fileName);
         return std::nullopt;
     }
 
@@ -142,8 +145,8 @@ std::optional<std::string> upsertLauncherProfile(std::string_view text, std::str
     if (merged.empty()) {
         // The parser only accepts UTF-8, so the offending bytes are ours: in practice the game
         // folder, a path Linux allows to be any bytes.
-        error = "the launcher folder's path isn't valid UTF-8 text, so " + std::string(fileName) +
-                " can't name ZARNITH's game folder in it";
+        error = catalog::msg("the launcher folder's path isn't valid UTF-8 text, so %1$s can't name ZARNITH's game folder in it",
+                             fileName);
         return std::nullopt;
     }
     return merged;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 namespace zarnith::formats {
 
 // The installation entry written into the Minecraft Launcher's profile list.
@@ -21,6 +23,6 @@ struct LauncherProfile {
 // order of all members. No result when the text is not a JSON object with an object (or no)
 // "profiles". Numbers are written back as the text had them.
 std::optional<std::string> upsertLauncherProfile(std::string_view text, std::string_view fileName,
-                                                 const LauncherProfile& profile, std::string& error);
+                                                 const LauncherProfile& profile, catalog::Message& error);
 
 } // namespace zarnith::formats

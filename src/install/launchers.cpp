@@ -47,15 +47,19 @@ Launcher inspectFolder(Destination destination, const std::string& folder) {
     return {destination, toUtf8(path), isAbsoluteDirectory(path)};
 }
 
-const char* destinationName(Destination destination) {
+catalog::Message destinationMessage(Destination destination) {
+    // The launchers' own names are the same in every language.
     switch (destination) {
-    case Destination::MinecraftLauncher: return "Minecraft Launcher";
-    case Destination::CurseForge: return "CurseForge";
-    case Destination::ModrinthApp: return "Modrinth App";
-    case Destination::PrismLauncher: return "Prism Launcher";
-    default: return "Another folder";
+    case Destination::MinecraftLauncher: return catalog::Message::verbatim("Minecraft Launcher");
+    case Destination::CurseForge: return catalog::Message::verbatim("CurseForge");
+    case Destination::ModrinthApp: return catalog::Message::verbatim("Modrinth App");
+    case Destination::PrismLauncher: return catalog::Message::verbatim("Prism Launcher");
+    // TRANSLATORS: the destination that is any folder the player picks, beside the launchers.
+    default: return catalog::msg("Another folder");
     }
 }
+
+std::string destinationName(Destination destination) { return destinationMessage(destination).str(); }
 
 std::string joinPath(const std::string& base, std::initializer_list<std::string_view> parts) {
     fs::path path = fromUtf8(base);

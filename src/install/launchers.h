@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // The install targets. The values index the array of detectLaunchers and are used by the
@@ -34,8 +36,11 @@ std::array<Launcher, kDestinationCount> detectLaunchers(const std::string& home)
 // Checks a folder the user named. Relative folders are never found.
 Launcher inspectFolder(Destination destination, const std::string& folder);
 
-// Display name; any value outside the four launchers gives "Another folder".
-const char* destinationName(Destination destination);
+// Display name in the current language (launchers keep their names); any value outside the four
+// launchers gives "Another folder".
+std::string destinationName(Destination destination);
+// The same as a message, for texts kept while the language may change.
+catalog::Message destinationMessage(Destination destination);
 
 // Appends each part with the path-append rule: a separator is inserted as needed and an
 // absolute part replaces everything before it.

@@ -25,30 +25,32 @@ PackageWriter::PackageWriter(TempFile temp)
 {
 }
 
-bool PackageWriter::failure(std::string& error, const char* reason)
+bool PackageWriter::failure(catalog::Message& error, catalog::Message reason)
 {
-    error = !writeError.empty() ? writeError : "couldn't write " + utf8FromPath(file.target()) + " (" + reason + ")";
+    // TRANSLATORS: %1$s is a file's path, %2$s the reason.
+    error = !writeError.empty() ? writeError
+                                : catalog::msg("couldn't write %1$s (%2$s)", utf8FromPath(file.target()), std::move(reason));
     return false;
 }
 
 bool PackageWriter::begin(std::string indexName, std::string_view index, std::string jarName, std::uint64_t jarSize,
-                          std::string& error)
+                          catalog::Message& error)
 {
     began = true;
     if (!zip.add(std::move(indexName), index) || !zip.beginMember(std::move(jarName), jarSize))
-        return failure(error, "the archive refused its first members");
+        return failure(error, catalog::msg("the archive refused its first members"));
     return true;
 }
 
-bool PackageWriter::addJar(const char* data, std::size_t size, std::string& error)
+bool PackageWriter::addJar(const char* data, std::size_t size, catalog::Message& error)
 {
-    return zip.addData(data, size) || failure(error, "the jar is longer than the release list says");
+    return zip.addData(data, size) || failure(error, catalog::msg("the jar is longer than the release list says"));
 }
 
-bool PackageWriter::commit(std::string& error)
+bool PackageWriter::commit(catalog::Message& error)
 {
     if (!zip.endMember() || !zip.finish())
-        return failure(error, "the jar is shorter than the release list says");
+        return failure(error, catalog::msg("the jar is shorter than the release list says"));
     return file.commit(error);
 }
 
@@ -93,7 +95,7 @@ std::string InstallJob::packIndex() const
         : formats::curseForgeManifest("ZARNITH", core, release.minecraft, loaderVersion);
 }
 
-bool InstallJob::beginPack(std::string& stepError)
+bool InstallJob::beginPack(catalog::Message& stepError)
 {
     const std::string index = loaderError.empty() ? packIndex() : std::string();
     if (index.empty()) {
@@ -106,7 +108,7 @@ bool InstallJob::beginPack(std::string& stepError)
                        "overrides/mods/" + context.release.fileName, context.release.sizeBytes, stepError);
 }
 
-bool InstallJob::packBytes(const char* data, std::size_t size, std::string& stepError)
+bool InstallJob::packBytes(const char* data, std::size_t size, catalog::Message& stepError)
 {
     // The index goes first and names the loader: the first bytes wait for it, which usually
     // arrived while the download was being set up.
@@ -115,7 +117,7 @@ bool InstallJob::packBytes(const char* data, std::size_t size, std::string& step
     return !pack || pack->addJar(data, size, stepError);
 }
 
-bool InstallJob::buildPack(std::string& stepError)
+bool InstallJob::buildPack(catalog::Message& stepError)
 {
     joinLoader(); // resolved while the jar downloaded
     if (!loaderError.empty()) {
@@ -125,12 +127,12 @@ bool InstallJob::buildPack(std::string& stepError)
     if (!chooseLoader(stepError))
         return false;
     if (context.choice.downloadsFolder.empty()) {
-        stepError = "Couldn't find a folder to save the profile in (your Downloads folder).";
+        stepError = catalog::msg("Couldn't find a folder to save the profile in (your Downloads folder).");
         return false;
     }
     if (packIndex().empty()) {
         // Only text that is not UTF-8 gets here; every value comes from parsed JSON.
-        stepError = "Couldn't write the profile's description: the release's details aren't valid UTF-8 text.";
+        stepError = catalog::msg("Couldn't write the profile's description: the release's details aren't valid UTF-8 text.");
         return false;
     }
 
@@ -139,7 +141,7 @@ bool InstallJob::buildPack(std::string& stepError)
     if (!staysInside(pathFromUtf8(context.choice.downloadsFolder), pathFromUtf8(path), stepError))
         return false;
     if (!pack) {
-        stepError = "couldn't write " + path + " (the downloaded file is gone)";
+        stepError = catalog::msg("couldn't write %1$s (the downloaded file is gone)", path);
         return false;
     }
     // An empty jar gave the download no bytes to start the archive with.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
 #include "install/files.h"
 #include "install/zip_writer.h"
 
@@ -28,19 +29,19 @@ public:
 
     // Writes the index member and the header of the jar's member of `jarSize` bytes.
     bool begin(std::string indexName, std::string_view index, std::string jarName, std::uint64_t jarSize,
-               std::string& error);
+               catalog::Message& error);
     bool started() const { return began; }
     // The jar's next bytes.
-    bool addJar(const char* data, std::size_t size, std::string& error);
+    bool addJar(const char* data, std::size_t size, catalog::Message& error);
     // Ends the jar's member (all of its bytes must have arrived), appends the archive's directory
     // and gives the package its final name.
-    bool commit(std::string& error);
+    bool commit(catalog::Message& error);
 
 private:
-    bool failure(std::string& error, const char* reason);
+    bool failure(catalog::Message& error, catalog::Message reason);
 
     TempFile file;
-    std::string writeError; // the file's own words when a write failed
+    catalog::Message writeError; // the file's own words when a write failed
     ZipWriter zip;
     bool began = false;
 };

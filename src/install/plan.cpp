@@ -8,13 +8,16 @@ namespace zarnith {
 namespace {
 
 // "Minecraft 1.21.11 with Fabric Loader 0.16.5 or newer"
-std::string summary(const ReleaseFile& release)
+catalog::Message summary(const ReleaseFile& release)
 {
-    return "Minecraft " + release.minecraft + " with " + format::loaderName(release.loader) + " Loader" + " " +
-           format::requirement(release.loaderRequirement);
+    // TRANSLATORS: %1$s is a Minecraft version, %2$s a mod loader's name ("Fabric"), %3$s its version requirement ("0.16.5 or newer").
+    return catalog::msg("Minecraft %1$s with %2$s Loader %3$s", release.minecraft, format::loaderName(release.loader),
+                        format::requirementMessage(release.loaderRequirement));
 }
 
-InstallStep step(InstallStep::Kind kind, std::string label, std::string detail, double weight)
+catalog::Message shown(std::string text) { return catalog::Message::verbatim(std::move(text)); }
+
+InstallStep step(InstallStep::Kind kind, catalog::Message label, catalog::Message detail, double weight)
 {
     InstallStep result;
     result.kind = kind;
@@ -30,43 +33,53 @@ std::vector<InstallStep> planInstall(const ReleaseFile& release, const InstallCh
 {
     std::vector<InstallStep> steps;
     // Always names the default list, even when another one was given on the command line.
-    steps.push_back(step(InstallStep::ReadManifest, "Read the release list",
-                         std::string(kDownloadHost) + "/v1/downloads.json", 0.8));
-    InstallStep download = step(InstallStep::Download, "Download ZARNITH " + std::string(format::versionCore(release.version)),
-                                release.fileName, 2.6);
+    steps.push_back(step(InstallStep::ReadManifest, catalog::msg("Read the release list"),
+                         shown(std::string(kDownloadHost) + "/v1/downloads.json"), 0.8));
+    // TRANSLATORS: an install step; %1$s is ZARNITH's version.
+    InstallStep download = step(InstallStep::Download, catalog::msg("Download ZARNITH %1$s", format::versionCore(release.version)),
+                                shown(release.fileName), 2.6);
     download.showsBytes = true;
     steps.push_back(std::move(download));
-    steps.push_back(step(InstallStep::Verify, "Check the file", "SHA-256 " + release.sha256.substr(0, 16) + "\u2026", 0.7));
+    steps.push_back(step(InstallStep::Verify, catalog::msg("Check the file"),
+                         shown("SHA-256 " + release.sha256.substr(0, 16) + "\u2026"), 0.7));
 
     if (updatesInPlace(choice)) {
-        const char* kind = choice.destination == Destination::ModrinthApp ? "profile" : "instance";
-        steps.push_back(step(InstallStep::PlaceJar, "Add ZARNITH to the " + std::string(kind) + " " + choice.instance,
-                             modsFolder(choice), 0.6));
+        // TRANSLATORS: an install step; %1$s is the folder name of a Modrinth App profile or a CurseForge instance.
+        catalog::Message label = choice.destination == Destination::ModrinthApp
+            ? catalog::msg("Add ZARNITH to the profile %1$s", choice.instance)
+            : catalog::msg("Add ZARNITH to the instance %1$s", choice.instance);
+        steps.push_back(step(InstallStep::PlaceJar, std::move(label), shown(modsFolder(choice)), 0.6));
         return steps;
     }
 
     switch (choice.destination) {
     case Destination::MinecraftLauncher:
-        steps.push_back(step(InstallStep::FabricVersion, "Set up " + format::loaderName(release.loader) + " Loader",
-                             format::requirement(release.loaderRequirement) + " for Minecraft " + release.minecraft, 1.4));
-        steps.push_back(step(InstallStep::PlaceJar, "Add ZARNITH to the mods folder", modsFolder(choice), 0.6));
+        // TRANSLATORS: an install step; %1$s is a mod loader's name ("Fabric").
+        steps.push_back(step(InstallStep::FabricVersion, catalog::msg("Set up %1$s Loader", format::loaderName(release.loader)),
+                             // TRANSLATORS: %1$s is a version requirement ("0.16.5 or newer"), %2$s a Minecraft version.
+                             catalog::msg("%1$s for Minecraft %2$s", format::requirementMessage(release.loaderRequirement),
+                                          release.minecraft),
+                             1.4));
+        steps.push_back(step(InstallStep::PlaceJar, catalog::msg("Add ZARNITH to the mods folder"), shown(modsFolder(choice)), 0.6));
         if (choice.createInstallation)
-            steps.push_back(step(InstallStep::LauncherProfile, "Create the ZARNITH installation", "Minecraft Launcher", 0.6));
+            steps.push_back(step(InstallStep::LauncherProfile, catalog::msg("Create the ZARNITH installation"),
+                                 shown("Minecraft Launcher"), 0.6));
         break;
     case Destination::CurseForge:
-        steps.push_back(step(InstallStep::BuildPack, "Prepare the ZARNITH profile", packPath(choice, release), 1.4));
-        steps.push_back(step(InstallStep::HandOff, "Show it for import in CurseForge", summary(release), 0.6));
+        steps.push_back(step(InstallStep::BuildPack, catalog::msg("Prepare the ZARNITH profile"), shown(packPath(choice, release)), 1.4));
+        steps.push_back(step(InstallStep::HandOff, catalog::msg("Show it for import in CurseForge"), summary(release), 0.6));
         break;
     case Destination::ModrinthApp:
-        steps.push_back(step(InstallStep::BuildPack, "Prepare the ZARNITH profile", packPath(choice, release), 1.4));
-        steps.push_back(step(InstallStep::HandOff, "Open it in the Modrinth App", summary(release), 0.6));
+        steps.push_back(step(InstallStep::BuildPack, catalog::msg("Prepare the ZARNITH profile"), shown(packPath(choice, release)), 1.4));
+        steps.push_back(step(InstallStep::HandOff, catalog::msg("Open it in the Modrinth App"), summary(release), 0.6));
         break;
     case Destination::PrismLauncher:
-        steps.push_back(step(InstallStep::PrismInstance, "Create the ZARNITH instance in Prism Launcher", summary(release), 1.4));
-        steps.push_back(step(InstallStep::PlaceJar, "Add ZARNITH to the instance", modsFolder(choice), 0.6));
+        steps.push_back(step(InstallStep::PrismInstance, catalog::msg("Create the ZARNITH instance in Prism Launcher"),
+                             summary(release), 1.4));
+        steps.push_back(step(InstallStep::PlaceJar, catalog::msg("Add ZARNITH to the instance"), shown(modsFolder(choice)), 0.6));
         break;
     case Destination::OtherFolder:
-        steps.push_back(step(InstallStep::CopyToFolder, "Copy ZARNITH into the folder", modsFolder(choice), 0.6));
+        steps.push_back(step(InstallStep::CopyToFolder, catalog::msg("Copy ZARNITH into the folder"), shown(modsFolder(choice)), 0.6));
         break;
     }
     return steps;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "install/launchers.h"
 #include "release/release_list.h"
 
@@ -45,8 +46,8 @@ struct InstallStep {
     };
 
     Kind kind = ReadManifest;
-    std::string label;
-    std::string detail;   // shown under the label; the status text while the step runs
+    catalog::Message label;
+    catalog::Message detail; // shown under the label; the status text while the step runs
     double weight = 0.0;  // relative duration; seconds in the preview
     bool showsBytes = false; // the download: its status is a byte count
     State state = Pending;

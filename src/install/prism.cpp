@@ -59,7 +59,7 @@ void removeOldStaging(const fs::path& stagingRoot)
 
 } // namespace
 
-bool InstallJob::prismInstance(std::string& stepError)
+bool InstallJob::prismInstance(catalog::Message& stepError)
 {
     if (!chooseLoader(stepError))
         return false;
@@ -80,10 +80,10 @@ bool InstallJob::prismInstance(std::string& stepError)
         std::string existing;
         if (fs::exists(packFile, ec) && !readFile(packFile, existing, stepError))
             return false;
-        std::string packError;
+        catalog::Message packError;
         const std::optional<std::string> pack = formats::prismPack(existing, minecraft, loaderVersion, packError);
         if (!pack) {
-            stepError = packError + ".";
+            stepError = catalog::msg("%1$s.", std::move(packError));
             return false;
         }
         if (!writeAtomic(packFile, *pack, stepError))
@@ -97,10 +97,10 @@ bool InstallJob::prismInstance(std::string& stepError)
 
     // A new instance is built aside and moved in with one rename, so Prism never lists a
     // half-written one.
-    std::string packError;
+    catalog::Message packError;
     const std::optional<std::string> pack = formats::prismPack("", minecraft, loaderVersion, packError);
     if (!pack) {
-        stepError = packError + ".";
+        stepError = catalog::msg("%1$s.", std::move(packError));
         return false;
     }
     std::optional<StagingFolder> staging = StagingFolder::create(stagingRoot, instanceDir, stepError);
@@ -117,7 +117,8 @@ bool InstallJob::prismInstance(std::string& stepError)
 
     std::string reason;
     if (!staging->commit(reason)) {
-        stepError = "couldn't add the instance to " + utf8FromPath(instances) + " (" + reason + ").";
+        // TRANSLATORS: %1$s is Prism Launcher's instances folder, %2$s the system's reason.
+        stepError = catalog::msg("couldn't add the instance to %1$s (%2$s).", utf8FromPath(instances), reason);
         return false;
     }
     prismModsFolder = utf8FromPath(instanceDir / "minecraft" / "mods");
@@ -165,11 +166,11 @@ void setComponent(Json& components, std::string_view uid, std::string_view versi
 } // namespace
 
 std::optional<std::string> prismPack(std::string_view existing, std::string_view minecraft, std::string_view loader,
-                                     std::string& error)
+                                     catalog::Message& error)
 {
     Json root = existing.empty() ? Json::object() : parseOrderedJsonDocument(existing);
     if (!root.is_object()) {
-        error = "the instance's mmc-pack.json could not be read";
+        error = catalog::msg("the instance's mmc-pack.json could not be read");
         return std::nullopt;
     }
 
@@ -186,7 +187,7 @@ std::optional<std::string> prismPack(std::string_view existing, std::string_view
 
     std::string text = dump(root);
     if (text.empty()) {
-        error = "the instance's mmc-pack.json could not be written as UTF-8 text";
+        error = catalog::msg("the instance's mmc-pack.json could not be written as UTF-8 text");
         return std::nullopt;
     }
     return text;

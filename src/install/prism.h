@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // Where Prism Launcher keeps its instances: the InstanceDir setting of prismlauncher.cfg
@@ -20,7 +22,7 @@ std::string prismInstanceConfig(std::string_view name);
 // `existing` is the current file's text (empty for a new instance); every other component and
 // member is kept. No result when `existing` is not a JSON object.
 std::optional<std::string> prismPack(std::string_view existing, std::string_view minecraft, std::string_view loader,
-                                     std::string& error);
+                                     catalog::Message& error);
 
 } // namespace formats
 

@@ -22,7 +22,7 @@ namespace {
 // Long enough to ride out another run's last writes, short enough not to look stuck.
 constexpr double kLockWaitSeconds = 5.0;
 
-Removal failed(std::string error)
+Removal failed(catalog::Message error)
 {
     Removal removal;
     removal.error = std::move(error);
@@ -44,14 +44,16 @@ bool removeLauncherEntries(const fs::path& folder, Removal& removal)
         if (!fs::is_regular_file(file, ec))
             continue;
         std::string text;
-        std::string error;
+        catalog::Message error;
         if (!readFile(file, text, error)) {
-            removal.error = "Couldn't remove the ZARNITH installation: " + error + ".";
+            // TRANSLATORS: %1$s is the reason, e.g. "couldn't open /home/…/launcher_profiles.json".
+            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
             return false;
         }
         const std::optional<std::string> without = formats::withoutLauncherProfile(text, error);
         if (!without) {
-            removal.left.push_back(utf8FromPath(file) + ": it " + error);
+            // TRANSLATORS: a file or folder left as it was; %1$s is its path, %2$s the reason.
+            removal.left.push_back(catalog::msg("%1$s: %2$s", utf8FromPath(file), error));
             continue;
         }
         if (*without == text)
@@ -59,11 +61,12 @@ bool removeLauncherEntries(const fs::path& folder, Removal& removal)
         fs::path backup = file;
         backup += ".zarnith-backup";
         if (!writeAtomic(backup, text, error) || !writeAtomic(file, *without, error)) {
-            removal.error = "Couldn't remove the ZARNITH installation: " + error + ".";
+            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
             return false;
         }
-        removal.removed.push_back("the ZARNITH installation in " + utf8FromPath(file) + " (backup: " +
-                                  utf8FromPath(backup) + ")");
+        // TRANSLATORS: a line of what was removed; %1$s is the launcher's list, %2$s the backup made of it.
+        removal.removed.push_back(
+            catalog::msg("the ZARNITH installation in %1$s (backup: %2$s)", utf8FromPath(file), utf8FromPath(backup)));
     }
     return true;
 }
@@ -72,11 +75,11 @@ bool removeLauncherEntries(const fs::path& folder, Removal& removal)
 
 namespace formats {
 
-std::optional<std::string> withoutLauncherProfile(std::string_view text, std::string& error)
+std::optional<std::string> withoutLauncherProfile(std::string_view text, catalog::Message& error)
 {
     nlohmann::ordered_json root = parseOrderedJsonDocument(text);
     if (root.is_discarded() || !root.is_object()) {
-        error = "is not a JSON object";
+        error = catalog::msg("it is not a JSON object");
         return std::nullopt;
     }
     const auto profiles = root.find("profiles");
@@ -85,7 +88,7 @@ std::optional<std::string> withoutLauncherProfile(std::string_view text, std::st
     profiles->erase("zarnith");
     std::string out = dump(root);
     if (out.empty()) {
-        error = "holds text that is not UTF-8";
+        error = catalog::msg("it holds text that is not UTF-8");
         return std::nullopt;
     }
     return out;
@@ -98,22 +101,24 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     const fs::path folder = pathFromUtf8(launcher.folder);
     std::error_code ec;
     if (launcher.folder.empty() || !fs::is_directory(folder, ec))
-        return failed("There is no folder " + launcher.folder + ".");
+        return failed(catalog::msg("There is no folder %1$s.", launcher.folder));
     const bool byInstance = hasInstances(launcher.destination);
     if (launcher.destination == Destination::MinecraftLauncher && launch::minecraftLauncherRunning())
-        return failed("The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
-                      "installations when it closes, which would remove ZARNITH's.");
+        return failed(catalog::msg("The Minecraft Launcher is open. Close it, then install again: it rewrites its list of "
+                                   "installations when it closes, which would remove ZARNITH's."));
 
     // Held for the whole removal, so an installation into the same folder waits for it.
     std::optional<FolderLock> lock;
     std::string lockProblem;
     switch (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock, lockProblem)) {
     case FolderLock::Outcome::Busy:
-        return failed("Another installation is writing to " + launcher.folder + ". Wait for it to finish, then try again.");
+        return failed(
+            catalog::msg("Another installation is writing to %1$s. Wait for it to finish, then try again.", launcher.folder));
     case FolderLock::Outcome::Refused:
         // As for an installation: removing beside a lock we can't take would be unsafe.
-        return failed("Couldn't lock " + utf8FromPath(folder / FolderLock::kFileName) + " (" + lockProblem +
-                      "). Remove it, then try again. Nothing was changed.");
+        // TRANSLATORS: %1$s is the lock file's path, %2$s the system's reason.
+        return failed(catalog::msg("Couldn't lock %1$s (%2$s). Remove it, then try again. Nothing was changed.",
+                                   utf8FromPath(folder / FolderLock::kFileName), lockProblem));
     case FolderLock::Outcome::Locked:
     case FolderLock::Outcome::Unwritable: // the removals that follow say why they fail
     case FolderLock::Outcome::NoLocks:
@@ -130,7 +135,8 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
         instanceDir = parent / pathFromUtf8(instance);
         if (instance.empty() || instance == "." || instance == ".." || instanceDir.filename() != pathFromUtf8(instance) ||
             !fs::is_directory(instanceDir, ec))
-            return failed("There is no instance " + instance + " in " + utf8FromPath(parent) + ".");
+            // TRANSLATORS: %1$s is an instance's or profile's folder name, %2$s the folder that holds them.
+            return failed(catalog::msg("There is no instance %1$s in %2$s.", instance, utf8FromPath(parent)));
     }
     const auto inInstance = [&](const std::string& path) {
         return !byInstance || path.starts_with(utf8FromPath(instanceDir / "")); // with the system's separator
@@ -142,19 +148,21 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
         if (byInstance && copy.instance != instance)
             continue;
         if (!copy.copy.readable()) {
-            removal.left.push_back(copy.copy.path + ": it can't be read (" + copy.copy.problem + ")");
+            // TRANSLATORS: %1$s is a jar's path, %2$s why it can't be read.
+            removal.left.push_back(catalog::msg("%1$s: it can't be read (%2$s)", copy.copy.path, copy.copy.problem));
             continue;
         }
         std::error_code removeError;
         if (!fs::remove(pathFromUtf8(copy.copy.path), removeError) && removeError) {
-            removal.error = "Couldn't remove " + copy.copy.path + " (" + removeError.message() + ").";
+            // TRANSLATORS: %1$s is a jar's path, %2$s the system's reason.
+            removal.error = catalog::msg("Couldn't remove %1$s (%2$s).", copy.copy.path, removeError.message());
             return removal;
         }
-        removal.removed.push_back(copy.copy.path);
+        removal.removed.push_back(catalog::Message::verbatim(copy.copy.path));
     }
     for (const Skipped& skipped : installed.skipped)
         if (skipped.mayHoldCopies && inInstance(skipped.path))
-            removal.left.push_back(skipped.path + ": " + skipped.reason);
+            removal.left.push_back(catalog::msg("%1$s: %2$s", skipped.path, skipped.reason));
     if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, removal))
         return removal;
     removal.outcome = removal.removed.empty() ? Removal::Outcome::NothingFound : Removal::Outcome::Removed;

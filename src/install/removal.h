@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "install/launchers.h"
 
 // Taking ZARNITH out of a destination: exactly what the installer puts in, nothing else.
@@ -13,9 +14,9 @@ namespace zarnith {
 struct Removal {
     enum class Outcome { Removed, NothingFound, Failed };
     Outcome outcome = Outcome::Failed;
-    std::vector<std::string> removed; // lines: what went, in order
-    std::vector<std::string> left;    // lines: what looked like ZARNITH but stayed, and why
-    std::string error;                // a finished sentence when Failed
+    std::vector<catalog::Message> removed; // lines: what went, in order
+    std::vector<catalog::Message> left;    // lines: what looked like ZARNITH but stayed, and why
+    catalog::Message error;                // a finished sentence when Failed
 };
 
 // Removes the ZARNITH copies of the destination's folder (for Prism Launcher, the Modrinth App
@@ -29,8 +30,8 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance);
 namespace formats {
 
 // launcher_profiles.json without its "zarnith" installation, every other member kept in order.
-// No result when the text is not a JSON object; the same text when there is no such entry.
-std::optional<std::string> withoutLauncherProfile(std::string_view text, std::string& error);
+// No result, and a reason that starts with "it", when the text is not a JSON object; the same text when there is no such entry.
+std::optional<std::string> withoutLauncherProfile(std::string_view text, catalog::Message& error);
 
 } // namespace formats
 

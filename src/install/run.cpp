@@ -59,7 +59,8 @@ RunSnapshot PreviewInstall::snapshot() const
             continue;
         if (step.showsBytes) {
             const auto done = static_cast<std::uint64_t>(static_cast<double>(sizeBytes) * static_cast<double>(fraction));
-            snapshot.status = format::bytes(done) + " of " + format::bytes(sizeBytes);
+            // TRANSLATORS: download progress, e.g. "1.2 MB of 4.1 MB".
+            snapshot.status = catalog::msg("%1$s of %2$s", format::bytesMessage(done), format::bytesMessage(sizeBytes));
         } else {
             snapshot.status = step.detail;
         }

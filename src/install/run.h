@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "install/plan.h"
 
 namespace zarnith {
@@ -12,14 +13,14 @@ namespace zarnith {
 struct RunSnapshot {
     std::vector<InstallStep> steps;
     float progress = 0.0f; // [0, 1]
-    std::string status;    // what happens now
+    catalog::Message status; // what happens now
     bool finished = false;
     bool failed = false;
-    std::string error;     // user-facing, when failed
+    catalog::Message error;  // user-facing, when failed
     std::string packFile;  // UTF-8 path of the package written, or empty
     bool opened = false;   // the hand-off opened the package or its folder
     std::string version;   // version core of the release being installed
-    std::string notice;    // one line worth telling while the run goes on (it has no lock), or empty
+    catalog::Message notice; // one line worth telling while the run goes on (it has no lock), or empty
     std::uint64_t bytesDone = 0;  // of the download, while it runs (for the terminal's progress line)
     std::uint64_t bytesTotal = 0;
     // What the run replaced, once it has placed the jar. replacedVersion is the version core of

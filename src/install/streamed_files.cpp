@@ -34,19 +34,20 @@ bool readChunks(const TempFile& source, std::uint64_t size, const ChunkSink& sin
 }
 
 bool writeAtomicFromFile(const std::filesystem::path& target, const TempFile& source, std::uint64_t size,
-                         std::string& error)
+                         catalog::Message& error)
 {
     std::optional<TempFile> file = TempFile::create(target, error);
     if (!file)
         return false;
-    error.clear();
+    error = {};
     std::string reason;
     const bool copied = readChunks(source, size, [&](const char* data, std::size_t count) {
         return file->write(data, count, error);
     }, reason);
     if (!copied) {
         if (error.empty()) // the source failed, not the target
-            error = "couldn't write " + utf8FromPath(target) + " (" + reason + ")";
+            // TRANSLATORS: %1$s is a file's path, %2$s the system's reason.
+            error = catalog::msg("couldn't write %1$s (%2$s)", utf8FromPath(target), reason);
         return false;
     }
     return file->commit(error);

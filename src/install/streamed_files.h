@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "catalog/catalog.h"
+
 // Files too large to hold in memory, passed on a chunk at a time.
 namespace zarnith {
 
@@ -21,6 +23,6 @@ bool readChunks(const TempFile& source, std::uint64_t size, const ChunkSink& sin
 
 // Like writeAtomic, with the first `size` bytes written to `source` as the content.
 bool writeAtomicFromFile(const std::filesystem::path& target, const TempFile& source, std::uint64_t size,
-                         std::string& error);
+                         catalog::Message& error);
 
 } // namespace zarnith

@@ -89,24 +89,27 @@ std::vector<UpdateCandidate> updateCandidates(const Launcher& launcher, const Re
     return updateCandidates(listInstalled(launcher), release);
 }
 
-std::string notReadyReason(const UpdateCandidate& candidate, const ReleaseFile& release)
+catalog::Message notReadyReason(const UpdateCandidate& candidate, const ReleaseFile& release)
 {
     const PlaceVersions& versions = candidate.versions;
     switch (candidate.fit) {
     case UpdateCandidate::Fit::Ready:
         return {};
     case UpdateCandidate::Fit::OtherMinecraft:
-        return "it is for Minecraft " + versions.minecraft + "; this release is for " + release.minecraft;
+        // TRANSLATORS: why a profile can't be updated in place; %1$s and %2$s are Minecraft versions.
+        return catalog::msg("it is for Minecraft %1$s; this release is for %2$s", versions.minecraft, release.minecraft);
     case UpdateCandidate::Fit::OtherLoader:
-        return "it uses " + format::loaderName(versions.loader) + "; this release needs " +
-               format::loaderName(release.loader) + " Loader";
+        // TRANSLATORS: %1$s is the profile's mod loader ("Forge"), %2$s the one this release needs ("Fabric").
+        return catalog::msg("it uses %1$s; this release needs %2$s Loader", format::loaderName(versions.loader),
+                            format::loaderName(release.loader));
     case UpdateCandidate::Fit::LoaderTooOld:
-        return "it has " + format::loaderName(versions.loader) + " Loader " + versions.loaderVersion +
-               "; this release needs " + format::requirement(release.loaderRequirement);
+        // TRANSLATORS: %1$s is a mod loader ("Fabric"), %2$s its version in the profile, %3$s the requirement ("0.16.5 or newer").
+        return catalog::msg("it has %1$s Loader %2$s; this release needs %3$s", format::loaderName(versions.loader),
+                            versions.loaderVersion, format::requirementMessage(release.loaderRequirement));
     case UpdateCandidate::Fit::VersionsUnknown:
         break;
     }
-    return "its Minecraft and loader versions are unknown";
+    return catalog::msg("its Minecraft and loader versions are unknown");
 }
 
 fs::path instancesFolder(Destination destination, const fs::path& dataFolder)
@@ -119,15 +122,18 @@ fs::path instancesFolder(Destination destination, const fs::path& dataFolder)
 }
 
 bool instanceModsFolder(Destination destination, const fs::path& dataFolder, std::string_view instance, fs::path& mods,
-                        std::string& error)
+                        catalog::Message& error)
 {
     const fs::path parent = instancesFolder(destination, dataFolder);
-    const std::string kind = destination == Destination::ModrinthApp ? "profile" : "instance";
+    const bool profile = destination == Destination::ModrinthApp;
     if (parent.empty()) {
-        error = std::string(destinationName(destination)) + " has no profiles to update.";
+        // TRANSLATORS: %1$s is a destination's name ("Prism Launcher").
+        error = catalog::msg("%1$s has no profiles to update.", destinationMessage(destination));
         return false;
     }
-    const std::string shown = "There is no " + kind + " " + std::string(instance) + " in " + utf8FromPath(parent) + ".";
+    // TRANSLATORS: %1$s is a profile's or instance's folder name, %2$s the folder that holds them.
+    const catalog::Message shown = profile ? catalog::msg("There is no profile %1$s in %2$s.", instance, utf8FromPath(parent))
+                                           : catalog::msg("There is no instance %1$s in %2$s.", instance, utf8FromPath(parent));
     if (!plainFolderName(instance)) {
         error = shown;
         return false;
@@ -140,14 +146,19 @@ bool instanceModsFolder(Destination destination, const fs::path& dataFolder, std
     }
     // A profile folder or mods folder may be a link, as long as it stays with the launcher's data.
     if (!staysUnder(parent, folder)) {
-        error = "The " + kind + " " + std::string(instance) + " is a link that leads out of " + utf8FromPath(parent) +
-                ", so ZARNITH wasn't put there. Nothing was changed.";
+        // TRANSLATORS: %1$s is a profile's or instance's folder name, %2$s the folder that holds them.
+        error = profile ? catalog::msg("The profile %1$s is a link that leads out of %2$s, so ZARNITH wasn't put there. "
+                                       "Nothing was changed.",
+                                       instance, utf8FromPath(parent))
+                        : catalog::msg("The instance %1$s is a link that leads out of %2$s, so ZARNITH wasn't put there. "
+                                       "Nothing was changed.",
+                                       instance, utf8FromPath(parent));
         return false;
     }
     const fs::path candidate = folder / "mods";
     if (fs::exists(fs::symlink_status(candidate, ec)) && !staysUnder(parent, candidate)) {
-        error = "The mods folder of " + std::string(instance) + " leads out of " + utf8FromPath(parent) +
-                ", so ZARNITH wasn't put there. Nothing was changed.";
+        error = catalog::msg("The mods folder of %1$s leads out of %2$s, so ZARNITH wasn't put there. Nothing was changed.",
+                             instance, utf8FromPath(parent));
         return false;
     }
     mods = candidate;
@@ -171,10 +182,11 @@ UpdateCandidate recordedInstance(Destination destination, const fs::path& dataFo
         const fs::path file = instancesFolder(destination, dataFolder) / pathFromUtf8(instance) / "minecraftinstance.json";
         std::error_code ec;
         std::string text;
+        catalog::Message readError;
         std::string error;
         constexpr std::uintmax_t kMaxBytes = 16u << 20; // real files run to half a megabyte
         const std::uintmax_t size = fs::file_size(file, ec);
-        if (!ec && size <= kMaxBytes && staysUnder(dataFolder, file) && readFile(file, text, error)) {
+        if (!ec && size <= kMaxBytes && staysUnder(dataFolder, file) && readFile(file, text, readError)) {
             if (std::optional<PlaceVersions> versions = formats::curseForgeVersions(text, error))
                 candidate.versions = std::move(*versions);
         }
@@ -184,23 +196,26 @@ UpdateCandidate recordedInstance(Destination destination, const fs::path& dataFo
     return candidate;
 }
 
-std::string updatedInPlaceText(Destination destination, const std::string& profile)
+catalog::Message updatedInPlaceText(Destination destination, const std::string& profile)
 {
-    return "ZARNITH is updated in " + profile + ". Start it from " + destinationName(destination) + " as before.";
+    // TRANSLATORS: %1$s is a profile's or instance's name, %2$s its launcher ("Modrinth App").
+    return catalog::msg("ZARNITH is updated in %1$s. Start it from %2$s as before.", profile,
+                        destinationMessage(destination));
 }
 
-std::string replacedText(const std::string& replacedVersion, bool repaired, const std::string& version)
+catalog::Message replacedText(const std::string& replacedVersion, bool repaired, const std::string& version)
 {
     if (replacedVersion.empty())
         return {};
+    // TRANSLATORS: %1$s is the version of the ZARNITH copy that was there before.
     if (repaired)
-        return "Repaired: the ZARNITH " + replacedVersion + " here differed from the release.";
+        return catalog::msg("Repaired: the ZARNITH %1$s here differed from the release.", replacedVersion);
     const int order = compareVersions(replacedVersion, version);
     if (order == 0)
-        return "The ZARNITH " + replacedVersion + " here was intact; it was installed again.";
+        return catalog::msg("The ZARNITH %1$s here was intact; it was installed again.", replacedVersion);
     if (order > 0)
-        return "Replaced ZARNITH " + replacedVersion + ", which is newer than this release.";
-    return "Updated from " + replacedVersion + ".";
+        return catalog::msg("Replaced ZARNITH %1$s, which is newer than this release.", replacedVersion);
+    return catalog::msg("Updated from %1$s.", replacedVersion);
 }
 
 } // namespace zarnith

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "install/installed.h"
 #include "install/launchers.h"
 #include "release/release_list.h"
@@ -42,7 +43,7 @@ std::vector<UpdateCandidate> updateCandidates(const Launcher& launcher, const Re
 
 // Why a candidate can't be updated, as a plain lower-case clause after its name ("it is for
 // Minecraft 1.20.1"); empty when it is Ready.
-std::string notReadyReason(const UpdateCandidate& candidate, const ReleaseFile& release);
+catalog::Message notReadyReason(const UpdateCandidate& candidate, const ReleaseFile& release);
 
 // The folder that holds the profiles or instances: profiles/ (Modrinth App) or Instances/
 // (CurseForge) in the launcher's data folder; empty for other destinations.
@@ -53,7 +54,7 @@ std::filesystem::path instancesFolder(Destination destination, const std::filesy
 // there is no such folder, or when it or its mods folder is a link that leads out of the
 // profiles folder. A profile without a mods folder gets the path of the one to make.
 bool instanceModsFolder(Destination destination, const std::filesystem::path& dataFolder, std::string_view instance,
-                        std::filesystem::path& mods, std::string& error);
+                        std::filesystem::path& mods, catalog::Message& error);
 
 // The profile `instance` as its launcher records it (app.db, or minecraftinstance.json): its
 // versions, and its fit for `release`; `name` is the folder name when the launcher's can't be
@@ -63,11 +64,11 @@ UpdateCandidate recordedInstance(Destination destination, const std::filesystem:
 
 // The outcome of an update in place: "ZARNITH is updated in <profile>. Start it from <launcher>
 // as before."
-std::string updatedInPlaceText(Destination destination, const std::string& profile);
+catalog::Message updatedInPlaceText(Destination destination, const std::string& profile);
 
 // What a finished run replaced, as one sentence: "Updated from 1.0.2.", "Repaired: the ZARNITH
 // 1.0.3 here differed from the release.", and the like; empty when it replaced nothing (or
 // nothing it could read). `version` is the version core of the release installed.
-std::string replacedText(const std::string& replacedVersion, bool repaired, const std::string& version);
+catalog::Message replacedText(const std::string& replacedVersion, bool repaired, const std::string& version);
 
 } // namespace zarnith

@@ -110,7 +110,7 @@ int runHeadless(const CommandLine& commandLine)
     case LatestRelease::Outcome::Found:
         break;
     case LatestRelease::Outcome::NotRead:
-        printLine(stderr, failureLine(net::failureMessage("Couldn't read the release list", latest.response),
+        printLine(stderr, failureLine(net::failureMessage(catalog::msg("Couldn't read the release list"), latest.response).str(),
                                       net::failureDetail(latest.response)));
         return 1;
     case LatestRelease::Outcome::Unusable:
@@ -180,7 +180,8 @@ int runHeadless(const CommandLine& commandLine)
     // The job is gone and so is every temporary it wrote; what it reached is reported as it is
     // (a last step that was already writing finishes) before an interruption ends the program.
     if (snapshot.failed) {
-        const net::MessageParts error = net::splitDetail(snapshot.error);
+        const std::string failure = snapshot.error.str();
+        const net::MessageParts error = net::splitDetail(failure);
         printLine(stderr, failedLine(failureLine(error.text, error.detail)));
     } else {
         if (!snapshot.packFile.empty())
@@ -188,8 +189,8 @@ int runHeadless(const CommandLine& commandLine)
             printLine(stdout, catalog::tr("Profile package: %1$s", snapshot.packFile));
         printLine(stdout, catalog::tr("Installed."));
         if (!snapshot.updatedProfile.empty())
-            printLine(stdout, updatedInPlaceText(launcher.destination, snapshot.updatedProfile));
-        if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version);
+            printLine(stdout, updatedInPlaceText(launcher.destination, snapshot.updatedProfile).str());
+        if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version).str();
             !replaced.empty())
             printLine(stdout, replaced);
     }

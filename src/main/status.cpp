@@ -53,13 +53,13 @@ std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& sourc
     const net::Response response = net::getText(source.url, body, options);
     if (!response.ok) {
         // The sentence, then its technical detail on the same line, as the installation says it.
-        std::string line = net::failureMessage("Couldn't read the release list", response);
+        std::string line = net::failureMessage(catalog::msg("Couldn't read the release list"), response).str();
         if (const std::string detail = net::failureDetail(response); !detail.empty())
             line = catalog::tr("%1$s (%2$s)", line, detail);
         printLine(stderr, line);
         return std::nullopt;
     }
-    std::string error;
+    catalog::Message error;
     auto releases = parseManifest(body, source, static_cast<std::int64_t>(std::time(nullptr)), error);
     if (!releases)
         // TRANSLATORS: %1$s says what is wrong with the release list.

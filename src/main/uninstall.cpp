@@ -30,10 +30,10 @@ int runUninstall(const CommandLine& commandLine)
     const Launcher launcher = inspectFolder(destination, commandLine.folder);
     const Removal removal = removeZarnith(launcher, commandLine.instance);
 
-    for (const std::string& line : removal.removed)
+    for (const catalog::Message& line : removal.removed)
         // TRANSLATORS: an indented line for each thing a removal took out; %1$s names it.
         printLine(stdout, "  " + catalog::tr("removed: %1$s", line));
-    for (const std::string& line : removal.left)
+    for (const catalog::Message& line : removal.left)
         // TRANSLATORS: an indented line for each thing a removal left where it was; %1$s names it.
         printLine(stdout, "  " + catalog::tr("left: %1$s", line));
     switch (removal.outcome) {
@@ -47,7 +47,7 @@ int runUninstall(const CommandLine& commandLine)
     case Removal::Outcome::Failed:
         break;
     }
-    printLine(stderr, removal.error);
+    printLine(stderr, removal.error.str());
     return 1;
 }
 

@@ -4,32 +4,61 @@ namespace zarnith::net {
 
 namespace {
 
-constexpr std::string_view kCheckConnection = "Check your internet connection, then try again";
+// Joins a message and its untranslated detail; not a catalog text, so never looked up.
+constexpr const char* kWithDetail = "%1$s\n%2$s";
+
+// The sentences for the failures whose words come from the layer itself (Response::error).
+catalog::Message layerSentence(const Response& response)
+{
+    const std::string& host = response.host;
+    const catalog::Message& error = response.error;
+    if (error == catalog::msg("invalid address"))
+        return catalog::msg("Invalid address.");
+    if (error == catalog::msg("the server sent more data than expected"))
+        return catalog::msg("The server sent more data than expected.");
+    if (error == catalog::msg("the download could not be saved"))
+        return catalog::msg("The download could not be saved.");
+    if (error == catalog::msg("the network library could not start"))
+        return catalog::msg("The network library could not start.");
+    if (error == catalog::msg("libcurl was not found on this system: install the curl package (libcurl4) and try again"))
+        return catalog::msg("Libcurl was not found on this system: install the curl package (libcurl4) and try again.");
+    if (error == catalog::msg("couldn't find %1$s (check your internet connection or DNS)", host))
+        return catalog::msg("Couldn't find %1$s (check your internet connection or DNS).", host);
+    if (error == catalog::msg("the connection to %1$s failed: %2$s", host, response.detail))
+        return catalog::msg("The connection to %1$s failed: %2$s.", host, response.detail);
+    if (error == catalog::msg("cancelled"))
+        return catalog::msg("Cancelled.");
+    // The status sentence starts with the host, which keeps its case.
+    // TRANSLATORS: a failure as a sentence of its own; %1$s is the reason, e.g. "example.com answered with HTTP 404".
+    return catalog::msg("%1$s.", error);
+}
 
 } // namespace
 
-std::string failureReason(const Response& response)
+catalog::Message failureReason(const Response& response)
 {
     const std::string& host = response.host;
     switch (response.failure) {
     case Failure::ConnectionRefused:
-        return "couldn't reach " + host + ". " + std::string(kCheckConnection);
+        // TRANSLATORS: a reason inside a longer message ("Couldn't download ZARNITH: <reason>."); %1$s is a host name.
+        return catalog::msg("couldn't reach %1$s. Check your internet connection, then try again", host);
     case Failure::TimedOut:
         // With a status the server had started to answer: the body stopped coming.
         if (response.status != 0)
-            return "the download from " + host + " stalled. " + std::string(kCheckConnection);
-        return host + " didn't answer in time. " + std::string(kCheckConnection);
+            return catalog::msg("the download from %1$s stalled. Check your internet connection, then try again", host);
+        return catalog::msg("%1$s didn't answer in time. Check your internet connection, then try again", host);
     case Failure::Tls:
-        return "couldn't make a secure connection to " + host
-            + ". Check that your computer's date and time are right, then try again";
+        return catalog::msg(
+            "couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again",
+            host);
     case Failure::RedirectRefused:
-        return host + " sent the installer on to an address it doesn't trust. Try again later";
+        return catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later", host);
     case Failure::TooLittleData:
-        return "the connection to " + host + " ended before everything arrived. Try again";
+        return catalog::msg("the connection to %1$s ended before everything arrived. Try again", host);
     case Failure::Cancelled:
-        return "cancelled";
+        return catalog::msg("cancelled");
     case Failure::Other:
-        return "the connection to " + host + " failed. Try again in a moment";
+        return catalog::msg("the connection to %1$s failed. Try again in a moment", host);
     case Failure::None:
     case Failure::InvalidAddress:
     case Failure::LibraryMissing:
@@ -42,19 +71,45 @@ std::string failureReason(const Response& response)
     return response.error;
 }
 
-std::string failureMessage(std::string_view what, const Response& response)
+catalog::Message failureMessage(catalog::Message what, const Response& response)
 {
-    return std::string(what) + ": " + failureReason(response) + ".";
+    // TRANSLATORS: %1$s says what failed ("Couldn't download ZARNITH"), %2$s why ("couldn't reach example.com. ...").
+    return catalog::msg("%1$s: %2$s.", std::move(what), failureReason(response));
 }
 
-std::string failureSentence(const Response& response)
+catalog::Message failureSentence(const Response& response)
 {
-    std::string sentence = failureReason(response) + ".";
-    // A host name keeps its case; our own first word gets a capital.
-    const bool startsWithHost = !response.host.empty() && sentence.starts_with(response.host);
-    if (!startsWithHost && sentence.front() >= 'a' && sentence.front() <= 'z')
-        sentence.front() = char(sentence.front() - 'a' + 'A');
-    return sentence;
+    const std::string& host = response.host;
+    switch (response.failure) {
+    case Failure::ConnectionRefused:
+        // TRANSLATORS: %1$s is a host name.
+        return catalog::msg("Couldn't reach %1$s. Check your internet connection, then try again.", host);
+    case Failure::TimedOut:
+        if (response.status != 0)
+            return catalog::msg("The download from %1$s stalled. Check your internet connection, then try again.", host);
+        return catalog::msg("%1$s didn't answer in time. Check your internet connection, then try again.", host);
+    case Failure::Tls:
+        return catalog::msg(
+            "Couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again.",
+            host);
+    case Failure::RedirectRefused:
+        return catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later.", host);
+    case Failure::TooLittleData:
+        return catalog::msg("The connection to %1$s ended before everything arrived. Try again.", host);
+    case Failure::Cancelled:
+        return catalog::msg("Cancelled.");
+    case Failure::Other:
+        return catalog::msg("The connection to %1$s failed. Try again in a moment.", host);
+    case Failure::None:
+    case Failure::InvalidAddress:
+    case Failure::LibraryMissing:
+    case Failure::NameNotResolved:
+    case Failure::HttpStatus:
+    case Failure::TooMuchData:
+    case Failure::NotSaved:
+        break;
+    }
+    return layerSentence(response);
 }
 
 std::string failureDetail(const Response& response)
@@ -72,13 +127,12 @@ std::string failureDetail(const Response& response)
     }
 }
 
-std::string withDetail(std::string message, std::string_view detail)
+catalog::Message withDetail(catalog::Message message, std::string_view detail)
 {
-    if (!detail.empty()) {
-        message += '\n';
-        message += detail;
-    }
-    return message;
+    if (detail.empty())
+        return message;
+    return catalog::Message::make(nullptr, kWithDetail, nullptr, 0,
+                                  {std::move(message), catalog::Message::verbatim(std::string(detail))});
 }
 
 MessageParts splitDetail(std::string_view message)

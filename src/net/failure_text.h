@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 namespace zarnith::net {
 
 // Why the request failed, in plain words that name the host and, where it helps, say what
@@ -14,15 +16,15 @@ namespace zarnith::net {
 // reads inside "Couldn't download ZARNITH: " + ... + ".". Where the layer's message is already
 // plain (an HTTP status, too much data, a host not found, a missing network library) it is that
 // message.
-std::string failureReason(const Response& response);
+catalog::Message failureReason(const Response& response);
 
 // "<what>: <reason>.", e.g. "Couldn't download ZARNITH: couldn't reach downloads.zarnith.dev.
 // Check your internet connection, then try again."
-std::string failureMessage(std::string_view what, const Response& response);
+catalog::Message failureMessage(catalog::Message what, const Response& response);
 
 // The reason as a finished sentence of its own, e.g. "Couldn't reach downloads.zarnith.dev.
 // Check your internet connection, then try again."
-std::string failureSentence(const Response& response);
+catalog::Message failureSentence(const Response& response);
 
 // The network library's own words when the reason does not already say everything (they help
 // whoever diagnoses the problem); empty otherwise.
@@ -30,8 +32,8 @@ std::string failureDetail(const Response& response);
 
 // A message for the player may carry the technical detail as a last paragraph, after a
 // newline. Screens show it where it fits and drop it first; the terminal prints it after the
-// sentence. Without a detail the message is returned unchanged.
-std::string withDetail(std::string message, std::string_view detail);
+// sentence. Without a detail the message is returned unchanged. The detail is never translated.
+catalog::Message withDetail(catalog::Message message, std::string_view detail);
 
 struct MessageParts {
     std::string_view text;   // the finished sentence(s)

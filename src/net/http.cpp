@@ -25,6 +25,12 @@ std::string plainDetail(const std::string& text)
     return detail;
 }
 
+catalog::Message httpStatusError(const std::string& host, std::int32_t status)
+{
+    // TRANSLATORS: %1$s is a host name, %2$s an HTTP status number such as 404.
+    return catalog::msg("%1$s answered with HTTP %2$s", host, status);
+}
+
 } // namespace
 
 namespace detail {
@@ -32,20 +38,20 @@ namespace detail {
 bool Transfer::accept(const char* data, std::size_t size)
 {
     if (cancelled()) {
-        mError = "cancelled";
+        mError = catalog::msg("cancelled");
         mFailure = Failure::Cancelled;
         return false;
     }
     // Checked before the sink sees anything, so an oversized answer is never stored.
     mReceived += size;
     if (mReceived > mOptions.maxBytes) {
-        mError = "the server sent more data than expected";
+        mError = catalog::msg("the server sent more data than expected");
         mFailure = Failure::TooMuchData;
         return false;
     }
     if (!mSink || !mSink(data, size)) {
         if (mError.empty()) {
-            mError = "the download could not be saved";
+            mError = catalog::msg("the download could not be saved");
             mFailure = Failure::NotSaved;
         }
         return false;
@@ -66,7 +72,7 @@ Response request(const std::string& url, const Options& options, const Sink& sin
     Response response;
     const std::optional<Url> parsed = parseUrl(url);
     if (!parsed) {
-        response.error = "invalid address";
+        response.error = catalog::msg("invalid address");
         response.failure = Failure::InvalidAddress;
         return response;
     }
@@ -85,7 +91,7 @@ Response request(const std::string& url, const Options& options, const Sink& sin
     if (outcome.completed && response.status == 200) {
         response.ok = true;
     } else if (outcome.completed) {
-        response.error = host + " answered with HTTP " + std::to_string(response.status);
+        response.error = httpStatusError(host, response.status);
         response.failure = Failure::HttpStatus;
     } else if (!transfer.error().empty()) {
         response.error = transfer.error();
@@ -97,11 +103,11 @@ Response request(const std::string& url, const Options& options, const Sink& sin
         response.failure = outcome.failure;
         response.detail = plainDetail(outcome.detail);
         if (outcome.failure == Failure::HttpStatus)
-            response.error = host + " answered with HTTP " + std::to_string(response.status);
+            response.error = httpStatusError(host, response.status);
         else if (outcome.failure == Failure::NameNotResolved && !outcome.proxy)
-            response.error = "couldn't find " + host + " (check your internet connection or DNS)";
+            response.error = catalog::msg("couldn't find %1$s (check your internet connection or DNS)", host);
         else
-            response.error = "the connection to " + host + " failed: " + response.detail;
+            response.error = catalog::msg("the connection to %1$s failed: %2$s", host, response.detail);
     }
     return response;
 }

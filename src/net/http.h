@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "catalog/catalog.h"
+
 namespace zarnith::net {
 
 // Per-request limits and hooks.
@@ -47,7 +49,7 @@ enum class Failure : int {
 struct Response {
     bool ok = false;        // completed with final status 200
     std::int32_t status = 0; // final HTTP status, 0 when there was no response
-    std::string error;      // the layer's own message when not ok (logs, tests), empty otherwise
+    catalog::Message error; // the layer's own message when not ok (logs, tests), empty otherwise
     Failure failure = Failure::None;
     std::string host;       // lower-case host of the requested URL; empty when it did not parse
     std::string detail;     // the network library's own words for a failure it reported, else empty

@@ -29,7 +29,7 @@ public:
     const Options& options() const { return mOptions; }
     std::uint64_t received() const { return mReceived; }
     // Set when accept refused a chunk.
-    const std::string& error() const { return mError; }
+    const catalog::Message& error() const { return mError; }
     Failure failure() const { return mFailure; }
 
 private:
@@ -37,7 +37,7 @@ private:
     const Sink& mSink;
     std::uint64_t mReceived = 0;
     std::uint64_t mExpected = 0;
-    std::string mError;
+    catalog::Message mError;
     Failure mFailure = Failure::None;
 };
 
@@ -52,7 +52,7 @@ struct Outcome {
     // The backend's own words about the failure; may quote the server, so not yet fit for a terminal.
     std::string detail;
     // The message when the backend could not run at all (Failure::LibraryMissing).
-    std::string unavailable;
+    catalog::Message unavailable;
     // NameNotResolved concerned a proxy, not the requested host.
     bool proxy = false;
 };

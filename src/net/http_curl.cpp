@@ -80,13 +80,13 @@ Outcome performWith(const CurlApi& api, const std::string& url, const std::strin
     Outcome outcome;
     if (!api.usable) {
         outcome.failure = Failure::LibraryMissing;
-        outcome.unavailable = "libcurl was not found on this system: install the curl package (libcurl4) and try again";
+        outcome.unavailable = catalog::msg("libcurl was not found on this system: install the curl package (libcurl4) and try again");
         return outcome;
     }
     CURL* handle = api.easyInit();
     if (handle == nullptr) {
         outcome.failure = Failure::LibraryMissing;
-        outcome.unavailable = "the network library could not start";
+        outcome.unavailable = catalog::msg("the network library could not start");
         return outcome;
     }
 
@@ -116,7 +116,7 @@ Outcome performWith(const CurlApi& api, const std::string& url, const std::strin
         // must not be used with a weaker configuration.
         api.easyCleanup(handle);
         outcome.failure = Failure::LibraryMissing;
-        outcome.unavailable = "the network library could not start";
+        outcome.unavailable = catalog::msg("the network library could not start");
         return outcome;
     }
 

@@ -447,7 +447,7 @@ Outcome perform(const std::string& url, const std::string& agent, Transfer& tran
     // No overall limit and none on sending or receiving: the low-speed rule watches those.
     if (!session || !WinHttpSetTimeouts(session.get(), kConnectMilliseconds, kConnectMilliseconds, -1, -1)) {
         outcome.failure = Failure::LibraryMissing;
-        outcome.unavailable = "the network library could not start";
+        outcome.unavailable = catalog::msg("the network library could not start");
         return outcome;
     }
 

@@ -25,7 +25,7 @@ struct LatestRelease {
     enum class Outcome { Found, NotRead, Unusable, NoneForProfile };
     Outcome outcome = Outcome::NotRead;
     net::Response response;             // the download; not ok means NotRead
-    std::string error;                  // the parser's message when Unusable
+    catalog::Message error;             // the parser's message when Unusable
     std::optional<ReleaseFile> release; // when Found
     std::vector<ReleaseFile> releases;  // the whole list when it could be parsed (Found or NoneForProfile)
 };

@@ -43,7 +43,7 @@ void ReleaseCheck::run()
     // only one expected here is running out of memory.
     try {
         State outcome = State::Failed;
-        std::string message;
+        catalog::Message message;
         LatestRelease latest = fetchLatestRelease(source, [this] { return stop.load(); });
         switch (latest.outcome) {
         case LatestRelease::Outcome::Found:
@@ -56,7 +56,7 @@ void ReleaseCheck::run()
             message = std::move(latest.error);
             break;
         case LatestRelease::Outcome::NoneForProfile:
-            message = "no version of ZARNITH is available right now";
+            message = catalog::msg("no version of ZARNITH is available right now");
             break;
         }
         std::optional<ReleaseFile> picked = std::move(latest.release);
@@ -69,7 +69,7 @@ void ReleaseCheck::run()
             state = outcome;
             release = std::move(picked);
             releases = std::move(list);
-            error = outcome == State::Ready ? std::string() : std::move(message);
+            error = outcome == State::Ready ? catalog::Message() : std::move(message);
             updateVersion.clear();
             updateUrl.clear();
         }
@@ -93,7 +93,7 @@ void ReleaseCheck::run()
         std::lock_guard lock(mutex);
         if (state == State::Checking) {
             state = State::Failed;
-            error = std::string("the release check stopped: ") + e.what();
+            error = catalog::msg("the release check stopped: %1$s", e.what());
         }
     }
 }

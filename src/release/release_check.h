@@ -27,7 +27,7 @@ public:
         // The whole list once read, shared rather than copied on every poll; null before that
         // and when it could not be read. What installed copies are compared with.
         std::shared_ptr<const std::vector<ReleaseFile>> releases;
-        std::string error;
+        catalog::Message error;
         std::string updateVersion;
         std::string updateUrl;
     };
@@ -51,7 +51,7 @@ private:
     State state = State::Checking;
     std::optional<ReleaseFile> release;
     std::shared_ptr<const std::vector<ReleaseFile>> releases;
-    std::string error;
+    catalog::Message error;
     std::string updateVersion;
     std::string updateUrl;
     std::thread thread; // last, so it starts after everything it uses exists

@@ -169,23 +169,23 @@ std::int64_t publishedTime(const ReleaseFile& release) { return parseIsoTime(rel
 } // namespace
 
 std::optional<std::vector<ReleaseFile>> parseManifest(std::string_view text, const ManifestSource& source,
-                                                      std::int64_t now, std::string& error)
+                                                      std::int64_t now, catalog::Message& error)
 {
     const Json document = parseJsonDocument(text);
     if (document.is_discarded() || !document.is_object()) {
-        error = "the release list is not valid JSON";
+        error = catalog::msg("the release list is not valid JSON");
         return std::nullopt;
     }
 
     auto schema = document.find("schemaVersion");
     if (schema == document.end() || !schema->is_number_unsigned() || schema->get<std::uint64_t>() != 1) {
-        error = "the release list uses a format this installer does not know (schemaVersion)";
+        error = catalog::msg("the release list uses a format this installer does not know (schemaVersion)");
         return std::nullopt;
     }
 
     auto downloads = document.find("downloads");
     if (downloads == document.end() || !downloads->is_array()) {
-        error = "the release list has no downloads";
+        error = catalog::msg("the release list has no downloads");
         return std::nullopt;
     }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // One downloadable build of the mod, as accepted from the release list.
@@ -40,7 +42,7 @@ struct ManifestSource {
 // document order. now is the current time in seconds since the Unix epoch.
 // On failure returns no value and sets error.
 std::optional<std::vector<ReleaseFile>> parseManifest(std::string_view text, const ManifestSource& source,
-                                                      std::int64_t now, std::string& error);
+                                                      std::int64_t now, catalog::Message& error);
 
 // The release to offer for a profile: the newest stable one, else beta, else alpha.
 std::optional<ReleaseFile> pickLatest(const std::vector<ReleaseFile>& releases, std::string_view profileId);
