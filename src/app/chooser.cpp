@@ -118,7 +118,7 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
 
         const float textX = tileX + tileSide + ui.px(12);
         const float nameTop = std::round(centre - ui.px(20));
-        ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), catalog::tr(destinationName(destination)));
+        ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), destinationName(destination));
         const std::string folder =
             other && launcher.folder.empty() ? catalog::tr("Only the .jar, into a folder you pick") : launcher.folder;
         ui::drawText(list, folderStyle, ImVec2(textX, nameTop + ui.px(22)), ui.px(18),
@@ -182,7 +182,7 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
     const PixelTitle title = pixelTitle(ui, 22);
     const float titleX = innerX + tileSide + ui.px(12);
     drawTitleLine(ui, title, ImVec2(titleX, tileTop), ui.px(32),
-                  ui::ellipsizeMiddle(title.style, format::upper(catalog::tr(destinationName(destination))),
+                  ui::ellipsizeMiddle(title.style, format::upper(destinationName(destination)),
                                       innerX + inner - titleX));
 
     float y = tileTop + tileSide + ui.px(8);

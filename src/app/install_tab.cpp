@@ -300,7 +300,7 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
         if (count > 0)
             // TRANSLATORS: between the names of a list ("Minecraft Launcher, Prism Launcher").
             names += catalog::trc("list separator", ", ");
-        names += catalog::tr(destinationName(static_cast<Destination>(d)));
+        names += destinationName(static_cast<Destination>(d));
         ++count;
     }
     const ImU32 color = count > 0 ? ui::kMoss : ui::kCopperLight;

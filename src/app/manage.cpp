@@ -198,7 +198,7 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
                   ui::ellipsizeMiddle(title.style,
                                       // TRANSLATORS: the Manage view's title; %1$s is a launcher's name, upper-cased.
                                       catalog::tr("ZARNITH IN %1$s",
-                                                  format::upper(catalog::tr(destinationName(destination)))),
+                                                  format::upper(destinationName(destination))),
                                       column));
     const float subtitleTop = titleTop + ui.px(46);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};

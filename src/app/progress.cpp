@@ -86,7 +86,7 @@ std::string placeName(Destination destination) {
     case Destination::PrismLauncher:
         break;
     }
-    return catalog::tr(destinationName(destination));
+    return destinationName(destination);
 }
 
 std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release) {
