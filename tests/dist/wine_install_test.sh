@@ -228,7 +228,7 @@ start_install() { # origin
 }
 kill_runner() {
   kill -KILL "$runner" 2>/dev/null
-  wait "$runner" 2>/dev/null
+  { wait "$runner"; } 2>/dev/null # without the shell's "Killed" line
   # Its files are closed once Wine's server has seen it go.
   ! kill -0 "$runner" 2>/dev/null || fail "the killed run $runner is still there"
 }
