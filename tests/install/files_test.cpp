@@ -44,7 +44,7 @@ TEST(FilesTest, WriteAtomicReportsEachKindOfFailure)
 
     // The target is a folder: the rename fails and the temporary goes away.
     fs::create_directories(temp / "r" / "x.jar" / "inside");
-    error.clear();
+    error = {};
     EXPECT_FALSE(writeAtomic(temp / "r" / "x.jar", "new", error));
     EXPECT_EQ(error.str().rfind("couldn't replace " + (temp / "r" / "x.jar").string() + " (", 0), 0u) << error;
     EXPECT_NE(error.str().find("; is it open in another program?)"), std::string::npos) << error;

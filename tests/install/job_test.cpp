@@ -96,7 +96,7 @@ struct FailureCase {
     const char* name;
     // Serves the list (and artifacts) and returns the release the job starts with.
     std::function<ReleaseFile(HttpServer&, const std::string& listUrl)> setUp;
-    catalog::Message error;
+    std::string error;
     std::vector<S> states;
 };
 

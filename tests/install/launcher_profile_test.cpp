@@ -26,7 +26,7 @@ formats::LauncherProfile sampleProfile(std::string gameDir = "/home/p/.minecraft
              "2026-12-15T08:00:00.000Z" };
 }
 
-std::string merge(std::string_view text, const formats::LauncherProfile& profile, std::string* errorOut = nullptr)
+std::string merge(std::string_view text, const formats::LauncherProfile& profile, catalog::Message* errorOut = nullptr)
 {
     catalog::Message error;
     const auto merged = formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);

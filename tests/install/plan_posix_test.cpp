@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/message_text.h"
+
 // The plan's folders and package names, written as Linux paths.
 namespace zarnith {
 namespace {

@@ -280,7 +280,7 @@ TEST(UpdateInPlace, OnlyTheJarOfTheProfileChanges)
 
         std::vector<std::string> labels;
         for (const InstallStep& step : done.steps)
-            labels.push_back(step.label);
+            labels.push_back(step.label.str());
         const char* kind = c.destination == Destination::ModrinthApp ? "profile" : "instance";
         EXPECT_EQ(labels, (std::vector<std::string>{"Read the release list", "Download ZARNITH 1.0.3", "Check the file",
                                                     "Add ZARNITH to the " + std::string(kind) + " Survival"}))

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/catalog.h"
 
@@ -14,5 +16,14 @@ inline bool operator==(const Message& message, std::string_view text) { return m
 inline std::ostream& operator<<(std::ostream& out, const Message& message) { return out << message.str(); }
 
 inline void PrintTo(const Message& message, std::ostream* out) { *out << '"' << message.str() << '"'; }
+
+// Lines of messages as the texts they show.
+inline std::vector<std::string> texts(const std::vector<Message>& messages)
+{
+    std::vector<std::string> lines;
+    for (const Message& message : messages)
+        lines.push_back(message.str());
+    return lines;
+}
 
 } // namespace zarnith::catalog
