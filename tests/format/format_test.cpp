@@ -168,3 +168,33 @@ TEST(FormatLongDate, ReadsTheDateAtTheStart)
 
 } // namespace
 } // namespace zarnith::format
+
+namespace zarnith::format {
+namespace {
+
+// Sizes and dates are put together from catalog pieces in the language of the moment.
+TEST(FormatInLanguages, SizesAndDatesFollowTheLanguage)
+{
+    for (const catalog::Language language : {catalog::Language::German, catalog::Language::SimplifiedChinese}) {
+        SCOPED_TRACE(catalog::info(language).code);
+        catalog::setLanguage(language);
+        const std::string separator = catalog::decimalSeparator();
+        EXPECT_EQ(bytes(4'100'000), catalog::trc("size", "%1$s MB", "4" + separator + "1"));
+        EXPECT_EQ(bytes(2'000), catalog::trc("size", "%1$s KB", "2"));
+        EXPECT_EQ(bytes(512), catalog::trc("size", "%1$s B", 512));
+        EXPECT_EQ(longDate("2025-03-07T18:00:00Z"),
+                  catalog::tr("%1$s %2$s, %3$s", catalog::msgc("month", "March"), 7, 2025));
+        EXPECT_EQ(longDate("2024-12-31"), catalog::tr("%1$s %2$s, %3$s", catalog::msgc("month", "December"), 31, 2024));
+        EXPECT_EQ(requirement(">=0.16.5"), catalog::tr("%1$s or newer", "0.16.5"));
+        catalog::setLanguage(catalog::Language::English);
+    }
+    // A size kept as a message is worded when it is shown.
+    const catalog::Message kept = bytesMessage(1'250'000);
+    EXPECT_EQ(kept.str(), "1.3 MB");
+    catalog::setLanguage(catalog::Language::German);
+    EXPECT_EQ(kept.str(), catalog::trc("size", "%1$s MB", "1" + catalog::decimalSeparator() + "3"));
+    catalog::setLanguage(catalog::Language::English);
+}
+
+} // namespace
+} // namespace zarnith::format

@@ -14,6 +14,7 @@
 #include "install/job.h"
 #include "support/environment.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 
 namespace zarnith::test {
@@ -47,7 +48,7 @@ public:
     {
         InstallJob::Context context;
         context.source = { listUrl, "zarnith-default", "downloads.zarnith.dev", true };
-        std::string error;
+        catalog::Message error;
         const auto releases = parseManifest(server.releaseList({ served }).dump(), context.source,
                                             std::time(nullptr), error);
         EXPECT_TRUE(releases) << error;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "destination_rig.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {
@@ -59,12 +60,12 @@ TEST(PickFabricLoader, ChoosesTheNewestStableMatchingVersion)
           ">=0.16.5", "0.16.9", "" },
     };
     for (const PickCase& c : cases) {
-        std::string error;
+        catalog::Message error;
         EXPECT_EQ(formats::pickFabricLoader(c.list, c.requirement, error), c.expected) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
 
-    std::string error;
+    catalog::Message error;
     EXPECT_EQ(formats::pickFabricLoader(test::destinationFixture("fabric-meta/loader-list-1.21.11.json"), ">=0.16.5", error),
               "0.17.3");
 }
@@ -100,7 +101,7 @@ TEST(FabricProfileId, AcceptsOnlyASingleSafeName)
         { "not json", std::nullopt, unreadable },
     };
     for (const auto& c : cases) {
-        std::string error;
+        catalog::Message error;
         EXPECT_EQ(formats::fabricProfileId(c.text, error), c.expected) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
@@ -172,8 +173,8 @@ TEST(FabricVersionStep, FailuresNameTheCauseAndWriteNothing)
         TempFolder temp;
         const RunSnapshot done = test::runJob(launcherContext(rig, temp));
         EXPECT_TRUE(done.failed) << c.name;
-        EXPECT_TRUE(done.error.starts_with(c.messageStart)) << c.name << ": " << done.error;
-        EXPECT_TRUE(done.error.ends_with(".")) << c.name << ": " << done.error;
+        EXPECT_TRUE(done.error.str().starts_with(c.messageStart)) << c.name << ": " << done.error;
+        EXPECT_TRUE(done.error.str().ends_with(".")) << c.name << ": " << done.error;
         // Nothing lands in the launcher folder: no profile and, as the step comes first, no jar;
         // only the lock every run into the folder takes.
         EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1) << c.name;

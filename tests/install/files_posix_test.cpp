@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/message_text.h"
 
 // The file layer's promises that only Linux can show: full and read-only file systems mounted
 // for the test, writers in other processes killed with SIGKILL, links, names as bytes, and
@@ -63,7 +64,7 @@ TEST(FilesTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
     if (!disk.mounted())
         GTEST_SKIP() << "can't mount a small tmpfs here: " << disk.reason();
     const fs::path target = temp / "disk" / "zarnith-1.0.3.jar";
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomic(target, "old jar", error)) << error;
 
     EXPECT_FALSE(writeAtomic(target, std::string(256 * 1024, 'z'), error));
@@ -79,7 +80,7 @@ TEST(FilesTest, ReadOnlyFolderKeepsTheOldFile)
     if (!disk.mounted())
         GTEST_SKIP() << "can't mount a small tmpfs here: " << disk.reason();
     const fs::path target = temp / "disk" / "launcher_profiles.json";
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomic(target, "{\"profiles\": {}}", error)) << error;
     ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
 
@@ -99,7 +100,7 @@ public:
             return;
         mPid = fork();
         if (mPid == 0) {
-            std::string error;
+            catalog::Message error;
             std::optional<TempFile> file = TempFile::create(target, error);
             const std::string half(bytes, 'n');
             if (file && file->write(half.data(), half.size(), error))
@@ -160,7 +161,7 @@ TEST(FilesTest, TemporariesOfLiveRunsStayAndThoseOfKilledRunsGo)
     EXPECT_EQ(test::readTestFile(target), "old jar");
 
     // A run beside them neither removes nor renames what they write.
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomic(target, "new jar", error)) << error;
     EXPECT_EQ(test::readTestFile(target), "new jar");
     EXPECT_EQ(temporaries(temp / "mods"), live);
@@ -206,7 +207,7 @@ TEST(FilesTest, CommitRenamesOnlyTheWholeFileThisRunWrote)
     TempFolder temp;
     const fs::path target = temp / "zarnith-1.0.3.jar";
     ASSERT_TRUE(test::writeTestFile(target, "old jar"));
-    std::string error;
+    catalog::Message error;
 
     // Its temporary's name now holds another file.
     std::optional<TempFile> swapped = TempFile::create(target, error);
@@ -266,7 +267,7 @@ TEST(FilesTest, ALinkAtTheFinalNameIsReplacedNotWrittenThrough)
         fs::create_directories(target.parent_path());
         c.plant(target, victim);
 
-        std::string error;
+        catalog::Message error;
         ASSERT_TRUE(writeAtomic(target, "new jar", error)) << error;
         EXPECT_EQ(test::readTestFile(target), "new jar");
         EXPECT_FALSE(fs::is_symlink(target));
@@ -290,7 +291,7 @@ TEST(FilesTest, WritingThroughALinkReplacesItsTargetAndKeepsTheLink)
     fs::create_symlink("../shared/launcher_profiles.json", direct); // relative, as players make them
     fs::create_symlink(direct, chained);                             // a link to a link
 
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomicThroughLink(direct, "first", error)) << error;
     ASSERT_TRUE(writeAtomicThroughLink(chained, "second", error)) << error;
     EXPECT_TRUE(fs::is_symlink(direct));
@@ -305,7 +306,7 @@ TEST(FilesTest, WritingThroughALinkReplacesItsTargetAndKeepsTheLink)
 TEST(FilesTest, RefusedNamesGiveTheirReasonAndLeaveNoFolderBehind)
 {
     TempFolder temp;
-    std::string error;
+    catalog::Message error;
     // The name fits the file system, the temporary's name beside it does not.
     const std::string id(250, 'f');
     const fs::path tooLong = temp / "versions" / id / (id + ".json");
@@ -356,14 +357,14 @@ TEST(FilesTest, StaysInside)
         {fs::path(std::string("/home/u/Downloads/ZARNITH-1.0\0.mrpack", 37)), false},
     };
     for (const Case& c : cases) {
-        std::string error;
+        catalog::Message error;
         EXPECT_EQ(staysInside(folder, c.target, error), c.inside) << c.target;
         EXPECT_EQ(staysInside("/home/u/Downloads/", c.target, error), c.inside) << c.target;
         if (!c.inside) {
-            EXPECT_EQ(error.rfind("couldn't write ", 0), 0u) << error;
+            EXPECT_EQ(error.str().rfind("couldn't write ", 0), 0u) << error;
         }
     }
-    std::string error;
+    catalog::Message error;
     EXPECT_FALSE(staysInside(folder, folder / "../outside/pwned.mrpack", error));
     EXPECT_EQ(error, "couldn't write /home/u/Downloads/../outside/pwned.mrpack (the name leads outside the folder "
                      "/home/u/Downloads)");

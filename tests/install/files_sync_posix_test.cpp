@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "destination_rig.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(FilesSyncTest, DataIsSyncedBeforeTheRenameAndEveryChangedFolderAfterIt)
         std::lock_guard lock(gCallsMutex);
         gCalls = &calls;
     }
-    std::string error;
+    catalog::Message error;
     const bool written = writeAtomic(target, "{}", error);
     {
         std::lock_guard lock(gCallsMutex);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {
@@ -20,7 +21,7 @@ TEST(FilesTest, WriteAtomicCreatesFoldersAndReplacesTheOldFile)
 {
     TempFolder temp;
     const fs::path target = temp / "a" / "b" / "file.json";
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomic(target, "first", error)) << error;
     const std::string binary("x\0y\r\n\xff", 6);
     ASSERT_TRUE(writeAtomic(target, binary, error)) << error;
@@ -35,18 +36,18 @@ TEST(FilesTest, WriteAtomicReportsEachKindOfFailure)
 {
     TempFolder temp;
     ASSERT_TRUE(test::writeTestFile(temp / "plain", "a file, not a folder"));
-    std::string error;
+    catalog::Message error;
     EXPECT_FALSE(writeAtomic(temp / "plain" / "sub" / "x.jar", "bytes", error));
-    EXPECT_EQ(error.rfind("couldn't create the folder " + (temp / "plain" / "sub").string() + " (", 0), 0u) << error;
-    EXPECT_EQ(error.back(), ')');
+    EXPECT_EQ(error.str().rfind("couldn't create the folder " + (temp / "plain" / "sub").string() + " (", 0), 0u) << error;
+    EXPECT_EQ(error.str().back(), ')');
     EXPECT_EQ(test::readTestFile(temp / "plain"), "a file, not a folder");
 
     // The target is a folder: the rename fails and the temporary goes away.
     fs::create_directories(temp / "r" / "x.jar" / "inside");
-    error.clear();
+    error = {};
     EXPECT_FALSE(writeAtomic(temp / "r" / "x.jar", "new", error));
-    EXPECT_EQ(error.rfind("couldn't replace " + (temp / "r" / "x.jar").string() + " (", 0), 0u) << error;
-    EXPECT_NE(error.find("; is it open in another program?)"), std::string::npos) << error;
+    EXPECT_EQ(error.str().rfind("couldn't replace " + (temp / "r" / "x.jar").string() + " (", 0), 0u) << error;
+    EXPECT_NE(error.str().find("; is it open in another program?)"), std::string::npos) << error;
     EXPECT_EQ(entries(temp / "r"), std::set<std::string>{"x.jar"});
     EXPECT_TRUE(fs::is_directory(temp / "r" / "x.jar" / "inside"));
 }
@@ -55,7 +56,7 @@ TEST(FilesTest, DroppedTempFileRemovesWhatItMade)
 {
     TempFolder temp;
     ASSERT_TRUE(test::writeTestFile(temp / "keep" / "file.txt", "old"));
-    std::string error;
+    catalog::Message error;
     {
         std::optional<TempFile> file = TempFile::create(temp / "keep" / "file.txt", error);
         ASSERT_TRUE(file) << error;
@@ -78,7 +79,7 @@ TEST(FilesTest, ReadFile)
     const std::string bytes("\0\x01zarnith\n", 10);
     ASSERT_TRUE(test::writeTestFile(temp / "f.bin", bytes));
     std::string out = "previous";
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(readFile(temp / "f.bin", out, error)) << error;
     EXPECT_EQ(out, bytes);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "install/folder_lock.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 
 // The file layer's promises as Windows keeps them: files held open by other programs, handles
@@ -64,7 +65,7 @@ TEST(FilesWindows, AFileHeldOpenByARunningGameIsLeftWholeWithAPlainMessage)
         HeldOpen game(target, c.sharing);
         ASSERT_TRUE(game.open());
 
-        std::string error;
+        catalog::Message error;
         EXPECT_FALSE(writeAtomic(target, "new jar", error));
         EXPECT_EQ(error, kInUse);
         EXPECT_EQ(entries(temp / "mods"), std::set<std::string>{"zarnith-1.0.3.jar"}); // no temporary left
@@ -80,7 +81,7 @@ TEST(FilesWindows, ATemporaryCanNeitherBeRemovedNorReplacedWhileItsRunHoldsIt)
 {
     TempFolder temp;
     const fs::path target = temp / "zarnith-1.0.3.jar";
-    std::string error;
+    catalog::Message error;
     std::optional<TempFile> file = TempFile::create(target, error);
     ASSERT_TRUE(file) << error;
     ASSERT_TRUE(file->write("mine", 4, error)) << error;
@@ -103,7 +104,7 @@ TEST(FilesWindows, TemporariesOfLiveRunsStayAndLeftoversGo)
     const fs::path mods = temp / "mods";
     const fs::path target = mods / "zarnith-1.0.3.jar";
     ASSERT_TRUE(test::writeTestFile(target, "old jar"));
-    std::string error;
+    catalog::Message error;
     // A live run: its handle holds the temporary.
     std::optional<TempFile> live = TempFile::create(mods / "zarnith-1.0.2.jar", error);
     ASSERT_TRUE(live) << error;
@@ -135,7 +136,7 @@ TEST(FilesWindows, TemporariesOfLiveRunsStayAndLeftoversGo)
 TEST(FilesWindows, WriteAtFillsInWhatWasWrittenAndReadAtReadsItBack)
 {
     TempFolder temp;
-    std::string error;
+    catalog::Message error;
     std::optional<TempFile> file = TempFile::create(temp / "ZARNITH-1.0.3.mrpack", error);
     ASSERT_TRUE(file) << error;
     ASSERT_TRUE(file->write("header....body", 14, error)) << error;
@@ -175,7 +176,7 @@ TEST(FilesWindows, PathsAreUtf8InsideAndUtf16ForTheSystem)
     // And such names reach the disk as they are.
     TempFolder temp;
     const fs::path target = temp.path() / pathFromUtf8("j\xc3\xbcrgen") / pathFromUtf8("\xf0\x9f\x8e\xae.json");
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomic(target, "{}", error)) << error;
     std::string out;
     ASSERT_TRUE(readFile(target, out, error)) << error;

@@ -13,6 +13,7 @@
 #include "install/destination_rig.h"
 #include "net/sha256.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 
@@ -40,7 +41,7 @@ ManifestSource sourceFor(const std::string& listUrl)
 // The release the program would have picked at start-up from this list.
 ReleaseFile pickedFrom(const HttpServer& server, const std::string& listUrl, const std::vector<ServedRelease>& served)
 {
-    std::string error;
+    catalog::Message error;
     const auto releases = parseManifest(server.releaseList(served).dump(), sourceFor(listUrl), std::time(nullptr), error);
     EXPECT_TRUE(releases) << error;
     const auto latest = releases ? pickLatest(*releases, "zarnith-default") : std::nullopt;
@@ -152,7 +153,7 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     const RunSnapshot during = job.snapshot();
     EXPECT_EQ(during.steps[1].state, S::Running);
     EXPECT_GT(during.progress, downloadStart);
-    EXPECT_NE(during.status.find(" of "), std::string::npos) << during.status;
+    EXPECT_NE(during.status.str().find(" of "), std::string::npos) << during.status;
     // What has arrived is on disk, under this run's temporary name only.
     std::set<std::string> names = entries(temp.path());
     ASSERT_EQ(names.erase(".zarnith-install.lock"), 1u);

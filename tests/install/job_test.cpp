@@ -13,6 +13,7 @@
 #include "install/destination_rig.h"
 #include "net/sha256.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 
 namespace zarnith {
@@ -37,7 +38,7 @@ ManifestSource sourceFor(const std::string& listUrl)
 // The release the program would have picked at start-up from this list.
 ReleaseFile pickedFrom(const HttpServer& server, const std::string& listUrl, const std::vector<ServedRelease>& served)
 {
-    std::string error;
+    catalog::Message error;
     const auto releases = parseManifest(server.releaseList(served).dump(), sourceFor(listUrl), std::time(nullptr), error);
     EXPECT_TRUE(releases) << error;
     const auto latest = releases ? pickLatest(*releases, "zarnith-default") : std::nullopt;
@@ -192,7 +193,7 @@ TEST(InstallJobTest, FailuresEndTheRunAndWriteNothing)
         const RunSnapshot done = waitUntilFinished(job);
         EXPECT_TRUE(done.failed);
         if (c.error.empty())
-            EXPECT_EQ(done.error.rfind("Couldn't download ZARNITH: the connection to 127.0.0.1 ended before everything "
+            EXPECT_EQ(done.error.str().rfind("Couldn't download ZARNITH: the connection to 127.0.0.1 ended before everything "
                                        "arrived. Try again.\n",
                                        0),
                       0u)
@@ -239,8 +240,8 @@ TEST(InstallJobTest, NamesFromTheListNeverLeadOutOfTheirFolder)
             context.release.fileName = c.fileName;
         const RunSnapshot done = test::runJob(std::move(context));
         EXPECT_TRUE(done.failed);
-        EXPECT_TRUE(done.error.starts_with("couldn't write ")) << done.error;
-        EXPECT_NE(done.error.find(c.reason), std::string::npos) << done.error;
+        EXPECT_TRUE(done.error.str().starts_with("couldn't write ")) << done.error;
+        EXPECT_NE(done.error.str().find(c.reason), std::string::npos) << done.error;
         std::set<std::string> everything;
         for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
             everything.insert(fs::relative(entry.path(), temp.path()).generic_string());

@@ -3,6 +3,7 @@
 //   build-<dir>/tests/install_launcher_profile_benchmark
 // and compare the time per member across the sizes: it should stay flat.
 #include "install/launcher_profile.h"
+#include "support/message_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,10 +31,10 @@ void mergeIntoForeignProfiles(benchmark::State& state)
                                                      "/home/p/.minecraft/zarnith", "data:image/png;base64,AAAA",
                                                      "2026-12-15T08:00:00.000Z" };
     for (auto _ : state) {
-        std::string error;
+        catalog::Message error;
         auto merged = zarnith::formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
         if (!merged) {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(error.str().c_str());
             return;
         }
         benchmark::DoNotOptimize(merged);

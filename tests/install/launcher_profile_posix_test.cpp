@@ -10,6 +10,7 @@
 
 #include "destination_rig.h"
 #include "release/json_document.h"
+#include "support/message_text.h"
 
 // Profile lists behind links, and folder names that are bytes rather than text: Linux only.
 namespace zarnith {
@@ -49,10 +50,10 @@ TEST(LauncherProfileStep, ASecondListThatCannotBeWrittenPutsTheFirstBack)
 
     const RunSnapshot done = test::runJob(profileContext(rig, folder.temp.string()));
     EXPECT_TRUE(done.failed);
-    EXPECT_NE(done.error.find("couldn't write " + folder.file("launcher_profiles_microsoft_store.json").string()),
+    EXPECT_NE(done.error.str().find("couldn't write " + folder.file("launcher_profiles_microsoft_store.json").string()),
               std::string::npos)
         << done.error;
-    EXPECT_EQ(done.error.find(';'), std::string::npos) << "the first list was put back: " << done.error;
+    EXPECT_EQ(done.error.str().find(';'), std::string::npos) << "the first list was put back: " << done.error;
     EXPECT_EQ(test::readTestFile(folder.file("launcher_profiles.json")), main);
     EXPECT_EQ(test::readTestFile(folder.temp / "shared" / longName), store);
     EXPECT_EQ(test::readTestFile(folder.temp / "launcher_profiles.json.zarnith-backup"), main);

@@ -10,6 +10,7 @@
 
 #include "destination_rig.h"
 #include "release/json_document.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {
@@ -25,9 +26,9 @@ formats::LauncherProfile sampleProfile(std::string gameDir = "/home/p/.minecraft
              "2026-12-15T08:00:00.000Z" };
 }
 
-std::string merge(std::string_view text, const formats::LauncherProfile& profile, std::string* errorOut = nullptr)
+std::string merge(std::string_view text, const formats::LauncherProfile& profile, catalog::Message* errorOut = nullptr)
 {
-    std::string error;
+    catalog::Message error;
     const auto merged = formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
     if (errorOut)
         *errorOut = error;
@@ -107,7 +108,7 @@ TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
         { R"({"profiles":"x"})", "launcher_profiles.json has an unexpected layout" },
     };
     for (const auto& c : cases) {
-        std::string error;
+        catalog::Message error;
         EXPECT_EQ(merge(c.text, sampleProfile(), &error), "<none>") << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
@@ -117,7 +118,7 @@ TEST(UpsertLauncherProfile, RefusesFilesItCannotMergeSafely)
     EXPECT_EQ(std::count(merged.begin(), merged.end(), '['), std::ptrdiff_t(kMaxJsonDepth - 1)) << merged.substr(0, 200);
     EXPECT_FALSE(parseOrderedJsonDocument(merged).is_discarded());
 
-    std::string error;
+    catalog::Message error;
     EXPECT_EQ(merge(R"({"profiles":{}})", sampleProfile("/home/\xFF/.minecraft/zarnith"), &error), "<none>");
     EXPECT_EQ(error, "the launcher folder's path isn't valid UTF-8 text, so launcher_profiles.json can't name "
                      "ZARNITH's game folder in it");

@@ -142,12 +142,12 @@ TEST(JoinPath, AppendsWithThePathRule) {
 }
 
 TEST(DestinationName, NamesAndFallback) {
-    EXPECT_STREQ(destinationName(Destination::MinecraftLauncher), "Minecraft Launcher");
-    EXPECT_STREQ(destinationName(Destination::CurseForge), "CurseForge");
-    EXPECT_STREQ(destinationName(Destination::ModrinthApp), "Modrinth App");
-    EXPECT_STREQ(destinationName(Destination::PrismLauncher), "Prism Launcher");
-    EXPECT_STREQ(destinationName(Destination::OtherFolder), "Another folder");
-    EXPECT_STREQ(destinationName(static_cast<Destination>(7)), "Another folder");
+    EXPECT_EQ(destinationName(Destination::MinecraftLauncher), "Minecraft Launcher");
+    EXPECT_EQ(destinationName(Destination::CurseForge), "CurseForge");
+    EXPECT_EQ(destinationName(Destination::ModrinthApp), "Modrinth App");
+    EXPECT_EQ(destinationName(Destination::PrismLauncher), "Prism Launcher");
+    EXPECT_EQ(destinationName(Destination::OtherFolder), "Another folder");
+    EXPECT_EQ(destinationName(static_cast<Destination>(7)), "Another folder");
 }
 
 } // namespace

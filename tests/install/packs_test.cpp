@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "destination_rig.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {
@@ -156,7 +157,7 @@ TEST(BuildPackStep, FailuresLeaveNoPackageAndNameTheirStep)
         TempFolder temp;
         const RunSnapshot done = test::runJob(rig.context(c.destination, temp.string()));
         EXPECT_TRUE(done.failed) << c.name;
-        EXPECT_TRUE(done.error.starts_with(c.messageStart)) << c.name << ": " << done.error;
+        EXPECT_TRUE(done.error.str().starts_with(c.messageStart)) << c.name << ": " << done.error;
         EXPECT_EQ(states(done), c.states) << c.name;
         EXPECT_EQ(done.packFile, "") << c.name;
         EXPECT_EQ(everything(temp.path()), (std::set<std::string>{ ".zarnith-install.lock" })) << c.name;

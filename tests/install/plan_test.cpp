@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/files.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "destination_rig.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {
@@ -34,7 +35,7 @@ TEST(PrismFormats, InstanceConfigText)
 
 TEST(PrismFormats, NewComponentList)
 {
-    std::string error;
+    catalog::Message error;
     EXPECT_EQ(formats::prismPack("", "1.21.11", "0.17.3", error),
               "{\n"
               "  \"components\": [\n"
@@ -88,7 +89,7 @@ TEST(PrismFormats, ExistingComponentListsAreUpdatedInPlace)
           R"({"uid":"net.fabricmc.fabric-loader","version":"0.17.3"}],"formatVersion":1})" },
     };
     for (const auto& c : cases) {
-        std::string error;
+        catalog::Message error;
         const auto pack = formats::prismPack(c.existing, "1.21.11", "0.17.3", error);
         ASSERT_TRUE(pack) << c.name << ": " << error;
         EXPECT_EQ(Json::parse(*pack).dump(), c.expected) << c.name;
@@ -97,7 +98,7 @@ TEST(PrismFormats, ExistingComponentListsAreUpdatedInPlace)
     const std::string bads[] = { "[]", "{", "null", "\"x\"", std::string("{}") + '\0' + "{\"components\":[]}",
                                  std::string(100000, '[') + std::string(100000, ']') };
     for (const std::string& bad : bads) {
-        std::string error;
+        catalog::Message error;
         EXPECT_FALSE(formats::prismPack(bad, "1.21.11", "0.17.3", error)) << bad.substr(0, 20);
         EXPECT_EQ(error, "the instance's mmc-pack.json could not be read") << bad.substr(0, 20);
     }
@@ -107,7 +108,7 @@ TEST(PrismFormats, ForeignNumbersAreWrittenBackAsTheyWere)
 {
     const char* existing = R"({"components":[{"uid":"org.lwjgl3","cachedVolatile":1.50,"build":123456789012345678901234567890},)"
                            R"({"uid":"net.minecraft","version":"1.21.1","order":-9223372036854775809}],"formatVersion":1,"t":1e5})";
-    std::string error;
+    catalog::Message error;
     const auto pack = formats::prismPack(existing, "1.21.11", "0.17.3", error);
     ASSERT_TRUE(pack) << error;
     for (const char* kept : { "\"cachedVolatile\": 1.50,", "\"build\": 123456789012345678901234567890\n",
@@ -140,7 +141,7 @@ TEST_F(PrismStep, NewInstanceIsMovedIntoPlaceWhole)
     EXPECT_EQ(tree(instance), (std::set<std::string>{ "instance.cfg", "mmc-pack.json", "minecraft/", "minecraft/mods/",
                                                        "minecraft/mods/zarnith-1.0.3.jar" }));
     EXPECT_EQ(test::readTestFile(instance / "instance.cfg"), formats::prismInstanceConfig("ZARNITH"));
-    std::string error;
+    catalog::Message error;
     EXPECT_EQ(test::readTestFile(instance / "mmc-pack.json"), formats::prismPack("", "1.21.11", "0.17.3", error));
     EXPECT_EQ(test::readTestFile(instance / "minecraft/mods/zarnith-1.0.3.jar"), rig.served.bytes);
     // The staging area stays, empty; the user's instance is untouched.
@@ -196,7 +197,7 @@ TEST_F(PrismStep, GameFolderOfAnExistingInstance)
         ASSERT_FALSE(done.failed) << c.name << ": " << done.error;
         EXPECT_EQ(test::readTestFile(instance / c.mods / "zarnith-1.0.3.jar"), rig.served.bytes) << c.name;
         // No mmc-pack.json before: a fresh one.
-        std::string error;
+        catalog::Message error;
         EXPECT_EQ(test::readTestFile(instance / "mmc-pack.json"), formats::prismPack("", "1.21.11", "0.17.3", error));
     }
 }
@@ -230,9 +231,9 @@ TEST_F(PrismStep, AFolderInTheWayIsLeftAloneAndOnlyTheStagingAreaRemains)
     ASSERT_TRUE(test::writeTestFile(instance / "notes.txt", "mine"));
     const RunSnapshot done = install();
     EXPECT_TRUE(done.failed);
-    EXPECT_TRUE(done.error.starts_with("couldn't add the instance to " + (temp / "instances").string() + " ("))
+    EXPECT_TRUE(done.error.str().starts_with("couldn't add the instance to " + (temp / "instances").string() + " ("))
         << done.error;
-    EXPECT_TRUE(done.error.ends_with(")."));
+    EXPECT_TRUE(done.error.str().ends_with(")."));
     EXPECT_EQ(tree(instance), std::set<std::string>{ "notes.txt" });
     EXPECT_EQ(test::readTestFile(instance / "notes.txt"), "mine");
     EXPECT_TRUE(fs::is_empty(temp / "instances/.tmp"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/copies.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -28,7 +29,7 @@ TEST(Removal, AModsFolderTooFullToLookThroughIsNamedAmongWhatWasLeft)
         ASSERT_TRUE(writeTestFile(mods / ("other-" + std::to_string(i) + ".txt"), ""));
 
     const Removal removal = removeZarnith({Destination::PrismLauncher, data.string(), true}, "ZARNITH");
-    EXPECT_EQ(removal.left, (std::vector<std::string>{mods.string() + ": it holds more than 10000 entries; only the "
+    EXPECT_EQ(catalog::texts(removal.left), (std::vector<std::string>{mods.string() + ": it holds more than 10000 entries; only the "
                                                                        "first were looked at"}));
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -63,8 +64,8 @@ TEST(Removal, TakesOutOnlyTheCopiesOfTheChosenInstance)
 
         const Removal removal = removeZarnith({c.destination, data.string(), true}, "ZARNITH");
         ASSERT_EQ(removal.outcome, Removal::Outcome::Removed) << removal.error;
-        EXPECT_EQ(removal.removed, (std::vector<std::string>{(mine / "Renamed.jar").string(), (mine / "zarnith-1.0.2.jar").string()}));
-        EXPECT_EQ(removal.left, (std::vector<std::string>{(mine / "zarnith-broken.jar").string() +
+        EXPECT_EQ(catalog::texts(removal.removed), (std::vector<std::string>{(mine / "Renamed.jar").string(), (mine / "zarnith-1.0.2.jar").string()}));
+        EXPECT_EQ(catalog::texts(removal.left), (std::vector<std::string>{(mine / "zarnith-broken.jar").string() +
                                                           ": it can't be read (not a ZIP archive)"}));
         for (const char* gone : {"Renamed.jar", "zarnith-1.0.2.jar"})
             expected.erase((fs::path("data") / c.instances / "ZARNITH" / c.mods / gone).generic_string());
@@ -96,7 +97,7 @@ TEST(Removal, MinecraftLauncherLosesItsEntryAndItsCopies)
 
     const Removal removal = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
     ASSERT_EQ(removal.outcome, Removal::Outcome::Removed) << removal.error;
-    EXPECT_EQ(removal.removed,
+    EXPECT_EQ(catalog::texts(removal.removed),
               (std::vector<std::string>{(folder / "mods" / "zarnith-1.0.1.jar").string(),
                                         (folder / "zarnith" / "mods" / "zarnith-1.0.2.jar").string(),
                                         "the ZARNITH installation in " + (folder / "launcher_profiles.json").string() +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format/format.h"
+#include "support/message_text.h"
 
 namespace zarnith {
 namespace {
@@ -92,7 +93,7 @@ TEST(PreviewInstallTest, ZeroWeightStepsAreDoneOnceReached)
     steps[0].weight = 1.0;
     steps[1].weight = 0.0;
     steps[2].weight = 1.0;
-    steps[2].detail = "third";
+    steps[2].detail = catalog::Message::verbatim("third");
     PreviewInstall preview(steps, 10, "1", 0.0);
     preview.seek(1.0);
     const RunSnapshot at = preview.snapshot();

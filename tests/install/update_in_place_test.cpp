@@ -13,6 +13,7 @@
 #include "install/files.h"
 #include "install/job.h"
 #include "net/sha256.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -219,15 +220,15 @@ TEST(UpdateInPlace, AnInstanceNameNeverLeadsOutOfTheProfiles)
         if (noLinks && (c.instance.ends_with(" link") || c.instance == "Mods out"))
             continue;
         fs::path mods;
-        std::string error;
+        catalog::Message error;
         const bool ok = instanceModsFolder(Destination::ModrinthApp, data, c.instance, mods, error);
         EXPECT_EQ(ok, c.accepted) << c.instance << ": " << error;
         if (ok)
             EXPECT_EQ(mods, data / "profiles" / c.instance / "mods");
         else
-            EXPECT_TRUE(error.ends_with(".") && !error.empty()) << c.instance << ": " << error;
+            EXPECT_TRUE(error.str().ends_with(".") && !error.empty()) << c.instance << ": " << error;
     }
-    std::string error;
+    catalog::Message error;
     fs::path mods;
     EXPECT_FALSE(instanceModsFolder(Destination::ModrinthApp, data, "Missing", mods, error));
     EXPECT_EQ(error, "There is no profile Missing in " + (data / "profiles").string() + ".");
@@ -279,7 +280,7 @@ TEST(UpdateInPlace, OnlyTheJarOfTheProfileChanges)
 
         std::vector<std::string> labels;
         for (const InstallStep& step : done.steps)
-            labels.push_back(step.label);
+            labels.push_back(step.label.str());
         const char* kind = c.destination == Destination::ModrinthApp ? "profile" : "instance";
         EXPECT_EQ(labels, (std::vector<std::string>{"Read the release list", "Download ZARNITH 1.0.3", "Check the file",
                                                     "Add ZARNITH to the " + std::string(kind) + " Survival"}))

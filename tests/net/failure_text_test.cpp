@@ -3,6 +3,7 @@
 #include "net/failure_text.h"
 #include "net/http.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(NetworkFailureText, EachFailureNamesTheHostInPlainWords)
         std::string reason = c.sentence;
         if (!reason.starts_with(response.host))
             reason.front() = char(std::tolower(static_cast<unsigned char>(reason.front())));
-        EXPECT_EQ(net::failureMessage("Couldn't download ZARNITH", response), "Couldn't download ZARNITH: " + reason);
+        EXPECT_EQ(net::failureMessage(catalog::msg("Couldn't download ZARNITH"), response), "Couldn't download ZARNITH: " + reason);
         const std::string detail = net::failureDetail(response);
         EXPECT_EQ(!detail.empty(), c.detailShown) << detail;
         for (char ch : detail)
@@ -125,18 +126,44 @@ TEST(NetworkFailureText, CancelKeepsItsWords)
     const net::Response cancelled =
         fetch(server.url("/stall"), {1 << 20, [&] { return server.waitForStalls(1, 0ms); }, {}});
     EXPECT_EQ(cancelled.failure, net::Failure::Cancelled);
-    EXPECT_EQ(net::failureMessage("Couldn't download ZARNITH", cancelled), "Couldn't download ZARNITH: cancelled.");
+    EXPECT_EQ(net::failureMessage(catalog::msg("Couldn't download ZARNITH"), cancelled), "Couldn't download ZARNITH: cancelled.");
 
 }
 
 TEST(NetworkFailureText, TheDetailTravelsAsALastParagraph)
 {
-    EXPECT_EQ(net::withDetail("Sentence.", ""), "Sentence.");
-    const std::string message = net::withDetail("Couldn't reach x. Try again.", "Failed to connect: refused");
+    EXPECT_EQ(net::withDetail(catalog::Message::verbatim("Sentence."), ""), "Sentence.");
+    const std::string message =
+        net::withDetail(catalog::Message::verbatim("Couldn't reach x. Try again."), "Failed to connect: refused").str();
     const net::MessageParts parts = net::splitDetail(message);
     EXPECT_EQ(parts.text, "Couldn't reach x. Try again.");
     EXPECT_EQ(parts.detail, "Failed to connect: refused");
     EXPECT_EQ(net::splitDetail("No detail.").detail, "");
+}
+
+TEST(NetworkFailureText, FollowsTheLanguageChosenAfterItWasMade)
+{
+    net::Response response;
+    response.failure = net::Failure::ConnectionRefused;
+    response.host = "downloads.example.org";
+    response.detail = "Failed to connect: refused";
+    const catalog::Message message =
+        net::withDetail(net::failureMessage(catalog::msg("Couldn't download ZARNITH"), response), net::failureDetail(response));
+    const std::string english = "Couldn't download ZARNITH: couldn't reach downloads.example.org. Check your internet "
+                                "connection, then try again.\nFailed to connect: refused";
+    EXPECT_EQ(message.str(), english);
+    if (catalog::msg("Couldn't download ZARNITH").in(catalog::Language::Pseudo) == "Couldn't download ZARNITH")
+        GTEST_SKIP() << "the compiled catalogs don't hold the network messages yet (tools/update_po.sh)";
+
+    catalog::setLanguage(catalog::Language::Pseudo);
+    const std::string pseudo = message.str();
+    catalog::setLanguage(catalog::Language::English);
+    EXPECT_NE(pseudo, english);
+    // Translated around its arguments: the host and the network library's words stay as they are.
+    EXPECT_NE(pseudo.find(" downloads.example.org"), std::string::npos) << pseudo;
+    EXPECT_TRUE(pseudo.ends_with("\nFailed to connect: refused")) << pseudo;
+    EXPECT_EQ(pseudo.front(), '[');
+    EXPECT_EQ(message.str(), english);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "net/failure_text.h"
 #include "net/http.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,8 @@ TEST(HttpGet, BrokenFramingEndsInAMessage)
         server.route("/bad", HttpReply::rawBytes(raw));
         const Fetch result = fetch(server.url("/bad"));
         EXPECT_FALSE(result.response.ok);
-        EXPECT_TRUE(result.response.error.starts_with(prefix)) << result.response.error;
-        EXPECT_GT(result.response.error.size(), prefix.size()) << "libcurl's reason is missing";
+        EXPECT_TRUE(result.response.error.str().starts_with(prefix)) << result.response.error;
+        EXPECT_GT(result.response.error.str().size(), prefix.size()) << "libcurl's reason is missing";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "net/http.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +164,8 @@ TEST(HttpGet, FollowsRedirectsOnlyToHttps)
         SCOPED_TRACE(path);
         const Fetch result = fetch(server.url(path));
         EXPECT_FALSE(result.response.ok);
-        EXPECT_TRUE(startsWith(result.response.error, kConnectionFailed)) << result.response.error;
-        EXPECT_GT(result.response.error.size(), kConnectionFailed.size());
+        EXPECT_TRUE(startsWith(result.response.error.str(), kConnectionFailed)) << result.response.error;
+        EXPECT_GT(result.response.error.str().size(), kConnectionFailed.size());
         EXPECT_EQ(result.body, "");
     }
     EXPECT_EQ(server.hits("/data"), 0);
@@ -209,7 +210,7 @@ TEST(HttpGet, ReportsAClosedPort)
     const Fetch result = fetch("http://127.0.0.1:" + std::to_string(port) + "/x");
     EXPECT_FALSE(result.response.ok);
     EXPECT_EQ(result.response.status, 0);
-    EXPECT_TRUE(startsWith(result.response.error, kConnectionFailed)) << result.response.error;
+    EXPECT_TRUE(startsWith(result.response.error.str(), kConnectionFailed)) << result.response.error;
 }
 
 TEST(HttpGet, CancelNoticedInTheWriteCallbackSaysCancelled)
@@ -235,8 +236,8 @@ TEST(HttpGet, CancelWhileTheServerStallsEndsTheTransfer)
 
     const Fetch result = fetch(server.url("/stall"), options);
     EXPECT_FALSE(result.response.ok);
-    EXPECT_TRUE(startsWith(result.response.error, kConnectionFailed)) << result.response.error;
-    EXPECT_GT(result.response.error.size(), kConnectionFailed.size());
+    EXPECT_TRUE(startsWith(result.response.error.str(), kConnectionFailed)) << result.response.error;
+    EXPECT_GT(result.response.error.str().size(), kConnectionFailed.size());
     EXPECT_EQ(result.body, "");
 }
 
@@ -253,7 +254,7 @@ TEST(HttpGet, CancelFromAnotherThreadStopsAStalledDownload)
     stop = true;
     worker.join();
     EXPECT_FALSE(result.response.ok);
-    EXPECT_TRUE(result.response.error == "cancelled" || startsWith(result.response.error, kConnectionFailed))
+    EXPECT_TRUE(result.response.error == "cancelled" || startsWith(result.response.error.str(), kConnectionFailed))
         << result.response.error;
     EXPECT_TRUE(data.compare(0, result.body.size(), result.body) == 0);
     EXPECT_LE(result.body.size(), 1000u);
@@ -334,8 +335,8 @@ TEST(HttpGet, MalformedAnswersEndInAMessage)
         const Fetch result = fetch(server.url("/bad"));
         EXPECT_FALSE(result.response.ok);
         if (c.error.ends_with(": ")) {
-            EXPECT_TRUE(startsWith(result.response.error, c.error)) << result.response.error;
-            EXPECT_GT(result.response.error.size(), c.error.size()) << "the network library's reason is missing";
+            EXPECT_TRUE(startsWith(result.response.error.str(), c.error)) << result.response.error;
+            EXPECT_GT(result.response.error.str().size(), c.error.size()) << "the network library's reason is missing";
         } else {
             EXPECT_EQ(result.response.error, c.error);
         }

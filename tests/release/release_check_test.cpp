@@ -2,6 +2,7 @@
 #include "release/untrusted_text.h"
 
 #include "support/http_server.h"
+#include "support/message_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -164,8 +165,8 @@ TEST(ReleaseCheck, FailuresCarryTheirMessage)
             EXPECT_EQ(result.state, ReleaseCheck::State::Failed);
             EXPECT_FALSE(result.release.has_value());
             if (c.error->ends_with('\n')) {
-                EXPECT_TRUE(result.error.starts_with(*c.error)) << result.error;
-                EXPECT_GT(result.error.size(), c.error->size()) << "the detail is missing";
+                EXPECT_TRUE(result.error.str().starts_with(*c.error)) << result.error;
+                EXPECT_GT(result.error.str().size(), c.error->size()) << "the detail is missing";
             } else {
                 EXPECT_EQ(result.error, *c.error);
             }

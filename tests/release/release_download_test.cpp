@@ -2,6 +2,7 @@
 #include "net/sha256.h"
 #include "release/release_list.h"
 #include "support/http_server.h"
+#include "support/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(ReleaseDownload, StreamedJarMatchesTheServedList)
     ASSERT_TRUE(listed.ok) << listed.error;
 
     const ManifestSource source{listUrl, "zarnith-default", "downloads.zarnith.example", true};
-    std::string error;
+    catalog::Message error;
     const auto releases = parseManifest(text, source, std::int64_t(std::time(nullptr)), error);
     ASSERT_TRUE(releases) << error;
     ASSERT_EQ(releases->size(), 2u) << "the list's artifacts must pass the same-origin trust rule";

@@ -3,6 +3,7 @@
 #include "release/deployment.h"
 #include "net/urls.h"
 #include "release/untrusted_text.h"
+#include "support/message_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,7 +51,7 @@ std::string listOf(const Json& entries) { return Json{{"schemaVersion", 1}, {"do
 
 std::optional<std::vector<ReleaseFile>> parse(const std::string& text, const ManifestSource& source = defaultSource())
 {
-    std::string error = "untouched";
+    catalog::Message error = catalog::Message::verbatim("untouched");
     auto releases = parseManifest(text, source, kNow, error);
     if (releases) {
         EXPECT_EQ(error, "untouched"); // success leaves the error alone
@@ -71,7 +72,7 @@ TEST(ParseManifest, ReadsEveryFieldOfAServerList)
     // A list shaped like the server's, with entries the parser must skip.
     ManifestSource source = defaultSource();
     source.trustedHost = "downloads.zarnith.dev";
-    std::string error;
+    catalog::Message error;
     auto releases = parseManifest(readData("downloads.json"), source, kNow, error);
     ASSERT_TRUE(releases.has_value()) << error;
     ASSERT_EQ(releases->size(), 2u);
@@ -134,7 +135,7 @@ TEST(ParseManifest, DocumentLevelFailures)
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        std::string error;
+        catalog::Message error;
         EXPECT_FALSE(parseManifest(text, defaultSource(), kNow, error).has_value());
         EXPECT_EQ(error, message);
     }
@@ -354,7 +355,7 @@ TEST(ParseManifest, HostileDocumentsEndInAMessage)
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.substr(0, 60));
-        std::string error;
+        catalog::Message error;
         auto releases = parseManifest(text, defaultSource(), kNow, error);
         if (message) {
             EXPECT_FALSE(releases.has_value());
@@ -522,7 +523,7 @@ TEST(SampleRelease, IsAReleaseTheParserWouldAccept)
                   {"requirements", {{"fabricLoader", sample.loaderRequirement}}},
                   {"changelog", {{"en_us", sample.changelog}}}};
     ManifestSource source{kReleaseListUrl, "zarnith-default", kDownloadHost, false};
-    std::string error;
+    catalog::Message error;
     auto releases = parseManifest(listOf(Json::array({entry})), source, kNow, error);
     ASSERT_TRUE(releases.has_value()) << error;
     ASSERT_EQ(releases->size(), 1u);
@@ -563,7 +564,7 @@ TEST(ParseManifest, MutatedDocumentsAlwaysEndInAKnownOutcome)
             if (text.empty())
                 text = "x";
         }
-        std::string error;
+        catalog::Message error;
         auto releases = parseManifest(text, source, kNow, error);
         if (!releases) {
             EXPECT_NE(std::find(std::begin(messages), std::end(messages), error), std::end(messages)) << error;
