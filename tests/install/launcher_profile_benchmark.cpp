@@ -3,7 +3,6 @@
 //   build-<dir>/tests/install_launcher_profile_benchmark
 // and compare the time per member across the sizes: it should stay flat.
 #include "install/launcher_profile.h"
-#include "support/message_text.h"
 
 #include <benchmark/benchmark.h>
 
