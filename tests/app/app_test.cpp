@@ -281,7 +281,7 @@ TEST_F(AppTest, ForcedOutcomesDescribeTheChosenDestination) {
     EXPECT_EQ(app.view, View::Failed);
     EXPECT_EQ(app.choice.destination, Destination::PrismLauncher);
     EXPECT_TRUE(app.outcome.finished && app.outcome.failed);
-    EXPECT_EQ(app.outcome.error, "Couldn't download ZARNITH: couldn't find downloads.zarnith.dev (check your "
+    EXPECT_EQ(app.outcome.error.str(), "Couldn't download ZARNITH: couldn't find downloads.zarnith.dev (check your "
                                  "internet connection or DNS).");
 }
 
@@ -435,7 +435,7 @@ TEST_F(AppTest, RealRunEndsOnTheOutcomeScreen) {
             app.pollRun();
             return app.view != View::Installing;
         }));
-        EXPECT_EQ(app.view, c.view) << app.outcome.error;
+        EXPECT_EQ(app.view, c.view) << app.outcome.error.str();
         EXPECT_EQ(app.run, nullptr);
         EXPECT_TRUE(app.outcome.finished);
         EXPECT_EQ(app.outcome.failed, c.artifactMissing);

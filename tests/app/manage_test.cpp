@@ -343,7 +343,7 @@ TEST_F(ManageTest, RefusedRemovalSaysWhy) {
     auto refuse = [&](const Launcher&, const std::string&) {
         ++asked;
         Removal removal;
-        removal.error = refusal;
+        removal.error = catalog::Message::verbatim(refusal);
         return removal;
     };
     start(860, 580, 1.0f, false, {}, refuse);

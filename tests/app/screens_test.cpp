@@ -678,7 +678,7 @@ TEST_F(ScreensTest, FailureScreenShowsTheDetailWhereItFits) {
         "Couldn't download ZARNITH: couldn't reach downloads.zarnith.dev. Check your internet connection, then try again.";
     // The detail sits between the sentence and the buttons: the "Try again" face moves down.
     auto buttonTopWith = [&](const std::string& error, const char* name) {
-        app->outcome.error = error;
+        app->outcome.error = catalog::Message::verbatim(error);
         const Png png = shot(name);
         for (float y = body().Min.y; y < body().Max.y; ++y)
             if (png.at(px(48) + px(8), y) == rgbOf(ui::kCopper))

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = input.substr(0, nul);
     const std::string_view requirement = nul == std::string_view::npos ? ">=0.16.5" : input.substr(nul + 1);
 
-    std::string error;
+    catalog::Message error;
     const std::optional<std::string> loader = formats::pickFabricLoader(text, requirement, error);
     if (!loader) {
         fuzz::require(!error.empty(), "a refusal names its reason");

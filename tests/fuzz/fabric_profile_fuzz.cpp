@@ -7,7 +7,7 @@ using namespace zarnith;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string error;
+    catalog::Message error;
     const std::optional<std::string> id = formats::fabricProfileId(fuzz::asText(data, size), error);
     if (!id) {
         fuzz::require(!error.empty(), "a refusal names its reason");

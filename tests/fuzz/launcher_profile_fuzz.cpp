@@ -33,7 +33,7 @@ void checkEntry(const Json& root, const formats::LauncherProfile& profile)
 
 void run(std::string_view text, const formats::LauncherProfile& profile)
 {
-    std::string error;
+    catalog::Message error;
     const std::optional<std::string> merged = formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
     if (!merged) {
         fuzz::require(!error.empty(), "a refusal names its reason");
@@ -60,7 +60,7 @@ void run(std::string_view text, const formats::LauncherProfile& profile)
         }
     }
 
-    std::string againError;
+    catalog::Message againError;
     const std::optional<std::string> again = formats::upsertLauncherProfile(*merged, "launcher_profiles.json", profile, againError);
     fuzz::require(again && *again == *merged, "merging twice changes nothing");
 }

@@ -32,7 +32,7 @@ std::string versionOf(const Json& components, std::string_view uid)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text = fuzz::asText(data, size);
-    std::string error;
+    catalog::Message error;
     const std::optional<std::string> pack = formats::prismPack(text, kMinecraft, kLoader, error);
     if (!pack) {
         fuzz::require(!error.empty(), "a refusal names its reason");
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (before.contains("components") && before["components"].is_array())
         fuzz::require(components.size() >= before["components"].size(), "no component is dropped");
 
-    std::string againError;
+    catalog::Message againError;
     const std::optional<std::string> again = formats::prismPack(*pack, kMinecraft, kLoader, againError);
     fuzz::require(again && *again == *pack, "updating twice changes nothing");
     return 0;

@@ -43,7 +43,7 @@ void checkEntry(const ReleaseFile& release, const ManifestSource& source)
 
 void run(std::string_view text, const ManifestSource& source)
 {
-    std::string error;
+    catalog::Message error;
     const auto releases = parseManifest(text, source, kNow, error);
     fuzz::require(releases.has_value() != !error.empty(), "exactly one of a result and an error");
     if (!releases)

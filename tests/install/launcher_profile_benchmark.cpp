@@ -3,7 +3,6 @@
 //   build-<dir>/tests/install_launcher_profile_benchmark
 // and compare the time per member across the sizes: it should stay flat.
 #include "install/launcher_profile.h"
-#include "support/message_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +30,7 @@ void mergeIntoForeignProfiles(benchmark::State& state)
                                                      "/home/p/.minecraft/zarnith", "data:image/png;base64,AAAA",
                                                      "2026-12-15T08:00:00.000Z" };
     for (auto _ : state) {
-        catalog::Message error;
+        zarnith::catalog::Message error;
         auto merged = zarnith::formats::upsertLauncherProfile(text, "launcher_profiles.json", profile, error);
         if (!merged) {
             state.SkipWithError(error.str().c_str());
