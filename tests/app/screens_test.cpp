@@ -822,9 +822,10 @@ TEST_F(ScreensTest, PseudoLanguageReachesEveryTextTheWindowWrites) {
     for (std::size_t at = 0; at + 32 <= release.sha256.size(); at += 32)
         asGiven.push_back(release.sha256.substr(at, 16) + " " + release.sha256.substr(at + 16, 16));
     for (int d = 0; d < kDestinationCount; ++d) {
-        const char* name = destinationName(static_cast<Destination>(d));
-        asGiven.insert(asGiven.end(), {name, format::upper(name), catalog::tr(name),
-                                       format::upper(catalog::tr(name)), app->folders[d].folder});
+        const catalog::Message name = destinationMessage(static_cast<Destination>(d));
+        const std::string english = name.in(catalog::Language::English);
+        asGiven.insert(asGiven.end(), {english, format::upper(english), name.str(), format::upper(name.str()),
+                                       app->folders[d].folder});
     }
     const auto givenPart = [&](std::string_view part) {
         return std::any_of(asGiven.begin(), asGiven.end(),
