@@ -207,11 +207,11 @@ TEST(FilesWindows, NamesOverTheOldLimitAreCreatedReplacedRenamedAndRemoved)
     } tidy{temp.path(), deep};
     const auto read = [](const fs::path& path) {
         std::string out;
-        std::string error;
-        return readFile(path, out, error) ? out : "<" + error + ">";
+        catalog::Message error;
+        return readFile(path, out, error) ? out : "<" + error.str() + ">";
     };
 
-    std::string error;
+    catalog::Message error;
     ASSERT_TRUE(writeAtomic(target, "first", error)) << error; // its folders made on the way
     ASSERT_TRUE(writeAtomic(target, "second", error)) << error;
     EXPECT_EQ(read(target), "second");
