@@ -339,7 +339,10 @@ while not os.path.exists(path) and time.monotonic() < limit:
     time.sleep(0.001)
 came = os.path.exists(path)
 time.sleep(delay)
-os.kill(pid, signal.SIGKILL)
+try:
+    os.kill(pid, signal.SIGKILL)
+except ProcessLookupError:
+    pass  # the run ended on its own first: what it left is checked all the same
 sys.exit(0 if came else 1)
 PY
 }
