@@ -1,14 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace zarnith::launch {
 
 // Starts arguments[0] (looked up in PATH) with the given arguments, never through a shell.
-// Waits 300 ms and polls the child once: true if it is still running or already exited with
+// Waits up to `grace` for the child to end: true if it is still running then or exited with
 // status 0. A child that keeps running is not waited for again.
-bool spawn(const std::vector<std::string>& arguments);
+bool spawn(const std::vector<std::string>& arguments, std::chrono::milliseconds grace = std::chrono::milliseconds(300));
 
 // Starts the Modrinth App with the file: on Linux trying the native commands and then Flatpak,
 // on Windows through the file type's association. True when one of them started.

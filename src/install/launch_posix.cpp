@@ -9,7 +9,7 @@ extern char** environ;
 
 namespace zarnith::launch {
 
-bool spawn(const std::vector<std::string>& arguments)
+bool spawn(const std::vector<std::string>& arguments, std::chrono::milliseconds grace)
 {
     if (arguments.empty() || arguments[0].empty())
         return false;
@@ -26,15 +26,18 @@ bool spawn(const std::vector<std::string>& arguments)
 
     // Give the program a moment to fail on its own (a missing display, a bad argument) before
     // counting it as started.
-    usleep(300 * 1000);
-
-    int status = 0;
-    const pid_t polled = waitpid(pid, &status, WNOHANG);
-    if (polled == 0)
-        return true; // still running: it got going
-    if (polled == pid)
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return false;
+    const auto limit = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        int status = 0;
+        const pid_t polled = waitpid(pid, &status, WNOHANG);
+        if (polled == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (polled != 0)
+            return false;
+        if (std::chrono::steady_clock::now() >= limit)
+            return true; // still running: it got going
+        usleep(10 * 1000);
+    }
 }
 
 bool openInModrinthApp(const std::string& file)

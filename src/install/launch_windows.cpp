@@ -50,7 +50,7 @@ bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b)
 
 } // namespace
 
-bool spawn(const std::vector<std::string>& arguments)
+bool spawn(const std::vector<std::string>& arguments, std::chrono::milliseconds grace)
 {
     if (arguments.empty() || arguments[0].empty())
         return false;
@@ -67,7 +67,7 @@ bool spawn(const std::vector<std::string>& arguments)
     ::CloseHandle(process.hThread);
 
     // Give the program a moment to fail on its own before counting it as started.
-    const DWORD waited = ::WaitForSingleObject(process.hProcess, 300);
+    const DWORD waited = ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(grace.count()));
     DWORD status = 1;
     const bool started = waited == WAIT_TIMEOUT ||
                          (waited == WAIT_OBJECT_0 && ::GetExitCodeProcess(process.hProcess, &status) && status == 0);

@@ -75,7 +75,8 @@ bool InstallJob::waitForLoader() const
         if (cancelRequested.load())
             return false;
     }
-    return true;
+    // The loader may settle in the same moment a cancel arrives; the cancel wins.
+    return !cancelRequested.load();
 }
 
 void InstallJob::joinLoader()

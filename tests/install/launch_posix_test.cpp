@@ -77,8 +77,10 @@ TEST_F(Spawn, CountsOnlyProgramsThatGotGoing)
         { {}, false },
         { { "" }, false },
     };
+    // Each of these ends, and is seen to end however slowly it starts.
     for (const auto& c : cases) {
-        EXPECT_EQ(launch::spawn(c.arguments), c.started) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+        EXPECT_EQ(launch::spawn(c.arguments, std::chrono::seconds(60)), c.started)
+            << (c.arguments.empty() ? "(none)" : c.arguments[0]);
     }
     // Arguments arrive as they are: no shell ever sees them.
     EXPECT_EQ(arguments("exits-0"), "a b\n$HOME;`x`\n");

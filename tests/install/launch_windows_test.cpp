@@ -80,8 +80,10 @@ TEST(MinecraftLauncherRunningWindows, FoundByTheNameOfItsExecutable)
 TEST(SpawnWindows, CountsOnlyProgramsThatGotGoingAndPassesArgumentsAsTheyAre)
 {
     const std::string program = utf8FromPath(kStandIn);
-    EXPECT_TRUE(launch::spawn({program, "exit", "0"}));
-    EXPECT_FALSE(launch::spawn({program, "exit", "1"}));
+    // A program that ends is seen to end however slowly it starts; the grace only matters for one that keeps running.
+    const auto patient = std::chrono::seconds(60);
+    EXPECT_TRUE(launch::spawn({program, "exit", "0"}, patient));
+    EXPECT_FALSE(launch::spawn({program, "exit", "1"}, patient));
     EXPECT_TRUE(launch::spawn({program, "wait", "2"})); // still running after the grace time
     EXPECT_FALSE(launch::spawn({"zarnith-no-such-program", "x"}));
     EXPECT_FALSE(launch::spawn({}));
