@@ -75,8 +75,9 @@ int frameLoop(Host& host, App& app) {
 
 // Replays the key presses on a frozen clock, saves the last frame and checks the screen. Only
 // the last frame is seen, so only it is rendered; the ones before settle Dear ImGui's state.
-int scriptedRun(Host& host, App& app, const CommandLine& commandLine) {
-    const double t = host.seconds();
+// The clock is the one the first screen was forced at, so a preview run shows the same progress
+// however long the start took.
+int scriptedRun(Host& host, App& app, const CommandLine& commandLine, double t) {
     for (int i = 0; i < 3; ++i)
         host.unseenFrame(app, t);
 
@@ -135,7 +136,7 @@ int runWindowed(const CommandLine& commandLine) {
             host->enableLiveRedraw(app);
         const double t0 = host->seconds();
         forceFirstScreen(app, commandLine, t0);
-        exitCode = screenshotRun ? scriptedRun(*host, app, commandLine) : frameLoop(*host, app);
+        exitCode = screenshotRun ? scriptedRun(*host, app, commandLine, t0) : frameLoop(*host, app);
     }
     host.reset();
     return exitCode;
