@@ -5,7 +5,9 @@ that escaped the catalog, or does not fit its box, shows on screen.
 
 Usage: msgen po/zarnith.pot | pseudo_po.py > qps.po
 """
+import datetime
 import math
+import os
 import re
 import sys
 
@@ -38,6 +40,14 @@ def pseudo(pieces):
     return pieces
 
 
+def revision_date():
+    """The build's time: the commit's under SOURCE_DATE_EPOCH, otherwise now."""
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    when = (datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch and epoch.isdigit()
+            else datetime.datetime.now(datetime.timezone.utc))
+    return when.strftime("%Y-%m-%d %H:%M+0000")
+
+
 def main():
     lines = sys.stdin.read().split("\n")
     out = []
@@ -62,6 +72,10 @@ def main():
             text = "".join(pieces)
             text = re.sub(r"Language: [^\\]*", "Language: qps", text)
             text = text.replace("charset=CHARSET", "charset=UTF-8")
+            # msgfmt warns about the template's blank translator fields; only Plural-Forms reaches the program.
+            text = re.sub(r"PO-Revision-Date: [^\\]*", "PO-Revision-Date: " + revision_date(), text)
+            text = re.sub(r"Last-Translator: [^\\]*", "Last-Translator: tools/pseudo_po.py", text)
+            text = re.sub(r"Language-Team: [^\\]*", "Language-Team: ZARNITH Installer developers", text)
             if "Plural-Forms:" in text:
                 text = re.sub(r"Plural-Forms: [^\\]*", "Plural-Forms: nplurals=2; plural=(n != 1);", text)
             else:

@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
+#include "catalog/catalog.h"
 #include "host/host.h"
 #include "host/resources.h"
 
@@ -156,7 +157,8 @@ bool Host::loadFonts(std::string& error) {
 
     for (const Face* face : {&fonts.pixel, &fonts.pixelMedium, &fonts.regular, &fonts.bold, &fonts.extraBold}) {
         if (!face->font) {
-            error = "an embedded font could not be loaded";
+            // TRANSLATORS: after "Cannot start: ".
+            error = catalog::tr("an embedded font could not be loaded");
             return false;
         }
     }

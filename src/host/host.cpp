@@ -37,7 +37,7 @@ constexpr long long kPixelBudget = 8192LL * 8192LL;
 
 // SDL 3.2 has no PNG writer. The read-back frame is converted to RGBA a row at a time as the
 // encoder asks for it, so no converted copy of the whole frame is made.
-bool savePng(SDL_Surface* surface, const std::string& path) {
+bool savePng(SDL_Surface* surface, const std::string& path, std::string& error) {
     const auto* pixels = static_cast<const unsigned char*>(surface->pixels);
     bool converted = true;
     const PngRowSource row = [&](int y, unsigned char* out) {
@@ -46,13 +46,18 @@ bool savePng(SDL_Surface* surface, const std::string& path) {
             converted = false;
     };
     EncodedPng png;
-    std::string error;
-    if (!encodePng(surface->w, surface->h, row, png, error))
-        return SDL_SetError("PNG encoding failed: %s", error.c_str());
-    if (!converted)
-        return false; // SDL_ConvertPixels has set the error
-    // SDL_SaveFile takes the path as UTF-8, like the rest of SDL.
-    return SDL_SaveFile(path.c_str(), png.bytes.get(), png.size);
+    catalog::Message reason;
+    if (!encodePng(surface->w, surface->h, row, png, reason)) {
+        // TRANSLATORS: after "Screenshot failed: "; %1$s is why.
+        error = catalog::tr("PNG encoding failed: %1$s", reason);
+        return false;
+    }
+    // SDL_ConvertPixels and SDL_SaveFile leave their own words; SDL_SaveFile takes the path as UTF-8.
+    if (!converted || !SDL_SaveFile(path.c_str(), png.bytes.get(), png.size)) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -410,8 +415,12 @@ bool Host::frameWith(const std::function<void(const ImRect& area, float scale)>&
     if (!screenshotPath.empty()) {
         // Read before presenting: this is the frame just rendered.
         SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
-        if (!surface || !savePng(surface, screenshotPath)) {
-            SDL_Log("Screenshot failed: %s", SDL_GetError());
+        std::string error;
+        if (!surface)
+            error = SDL_GetError();
+        if (!surface || !savePng(surface, screenshotPath, error)) {
+            // TRANSLATORS: %1$s is why, in the program's or SDL's own words.
+            SDL_Log("%s", catalog::tr("Screenshot failed: %1$s", error).c_str());
             ok = false;
         }
         if (surface)

@@ -41,15 +41,16 @@ struct CompressorDeleter {
 
 } // namespace
 
-bool encodePng(int width, int height, const PngRowSource& row, EncodedPng& png, std::string& error) {
+bool encodePng(int width, int height, const PngRowSource& row, EncodedPng& png, catalog::Message& error) {
     if (width <= 0 || height <= 0) {
-        error = "picture has no pixels";
+        // TRANSLATORS: why a screenshot's PNG could not be made, as are the next three; after "PNG encoding failed: ".
+        error = catalog::msg("picture has no pixels");
         return false;
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t filteredRow = stride + 1; // each row starts with its filter type
     if (filteredRow > kLargestFiltered / static_cast<std::size_t>(height)) {
-        error = "picture is too large for a PNG file";
+        error = catalog::msg("picture is too large for a PNG file");
         return false;
     }
     const std::size_t filteredSize = filteredRow * static_cast<std::size_t>(height);
@@ -72,7 +73,7 @@ bool encodePng(int width, int height, const PngRowSource& row, EncodedPng& png, 
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(kCompressionLevel));
     if (!compressor) {
-        error = "out of memory for the PNG compressor";
+        error = catalog::msg("out of memory for the PNG compressor");
         return false;
     }
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
@@ -97,7 +98,7 @@ bool encodePng(int width, int height, const PngRowSource& row, EncodedPng& png, 
         libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, at + 8, bound);
     if (compressed == 0) {
         png.bytes.reset();
-        error = "PNG compression failed";
+        error = catalog::msg("PNG compression failed");
         return false;
     }
     at = finishChunk(at, "IDAT", compressed);

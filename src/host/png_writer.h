@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // A PNG file held in memory.
@@ -19,6 +21,6 @@ using PngRowSource = std::function<void(int y, unsigned char* out)>;
 // Encodes a picture as an 8-bit RGBA PNG, fast rather than small: every row uses the "up"
 // filter and the deflate stream is made at libdeflate's fastest level. Fills `png` and returns
 // true, or returns false with `error` set.
-bool encodePng(int width, int height, const PngRowSource& row, EncodedPng& png, std::string& error);
+bool encodePng(int width, int height, const PngRowSource& row, EncodedPng& png, catalog::Message& error);
 
 } // namespace zarnith

@@ -39,14 +39,15 @@ std::optional<ModCopy> inspectJar(const fs::path& jar, std::uint64_t size)
     copy.size = size;
 
     std::string json;
-    std::string error;
+    catalog::Message error;
     switch (formats::zipFileMember(jar, "fabric.mod.json", kMaxModJsonBytes, json, error)) {
     case formats::ZipOutcome::Found:
         break;
     case formats::ZipOutcome::Missing:
         if (!named)
             return std::nullopt; // another loader's mod
-        copy.problem = "it has no fabric.mod.json";
+        // TRANSLATORS: why a jar named like ZARNITH can't be read, as are the next ones; "it" is the jar.
+        copy.problem = catalog::msg("it has no fabric.mod.json");
         return copy;
     case formats::ZipOutcome::Refused:
         if (!named)
@@ -58,14 +59,14 @@ std::optional<ModCopy> inspectJar(const fs::path& jar, std::uint64_t size)
     if (!metadata) {
         if (!named)
             return std::nullopt;
-        copy.problem = "its fabric.mod.json " + error;
+        copy.problem = std::move(error);
         return copy;
     }
     if (metadata->id != kModId)
         return std::nullopt; // another mod, whatever its name
     // Shown on terminals and written into JSON: only plain version text counts.
     if (!isSafeName(metadata->version)) {
-        copy.problem = "its fabric.mod.json has no plain version";
+        copy.problem = catalog::msg("its fabric.mod.json has no plain version");
         return copy;
     }
     copy.version = metadata->version;
@@ -73,6 +74,20 @@ std::optional<ModCopy> inspectJar(const fs::path& jar, std::uint64_t size)
 }
 
 } // namespace
+
+catalog::Message linkLeadsOut(const fs::path& root)
+{
+    // TRANSLATORS: why a folder or file was skipped; "it" is that place, %1$s the folder it leaves.
+    return catalog::msg("it is a link that leads out of %1$s", utf8FromPath(root));
+}
+
+catalog::Message tooManyEntries()
+{
+    // TRANSLATORS: why a folder was skipped; "it" is the folder, %1$s a number of entries (10000).
+    return catalog::msgn("it holds more than %1$s entry; only the first were looked at",
+                         "it holds more than %1$s entries; only the first were looked at", kMaxFolderEntries,
+                         kMaxFolderEntries);
+}
 
 bool hasCopyName(std::string_view fileName)
 {
@@ -86,18 +101,18 @@ bool hasCopyName(std::string_view fileName)
 
 namespace formats {
 
-std::optional<ModMetadata> modMetadata(std::string_view text, std::string& error)
+std::optional<ModMetadata> modMetadata(std::string_view text, catalog::Message& error)
 {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     const nlohmann::json root = parseJsonDocument(text);
     if (root.is_discarded() || !root.is_object()) {
-        error = "is not a JSON object";
+        error = catalog::msg("its fabric.mod.json is not a JSON object");
         return std::nullopt;
     }
     const auto id = root.find("id");
     if (id == root.end() || !id->is_string()) {
-        error = "has no id";
+        error = catalog::msg("its fabric.mod.json has no id");
         return std::nullopt;
     }
     ModMetadata metadata;
@@ -129,15 +144,14 @@ void findCopies(const fs::path& modsFolder, const fs::path& root, std::vector<Mo
     if (!fs::is_directory(modsFolder, ec))
         return;
     if (!staysUnder(root, modsFolder)) {
-        skipped.push_back({utf8FromPath(modsFolder), "it is a link that leads out of " + utf8FromPath(root)});
+        skipped.push_back({utf8FromPath(modsFolder), linkLeadsOut(root)});
         return;
     }
     std::vector<fs::path> jars;
     std::size_t seen = 0;
     for (fs::directory_iterator it(modsFolder, ec), end; !ec && it != end; it.increment(ec)) {
         if (++seen > kMaxFolderEntries) {
-            skipped.push_back({utf8FromPath(modsFolder), "it holds more than " + std::to_string(kMaxFolderEntries) +
-                                                             " entries; only the first were looked at"});
+            skipped.push_back({utf8FromPath(modsFolder), tooManyEntries()});
             break;
         }
         if (endsWithJar(utf8FromPath(it->path().filename())))
@@ -151,7 +165,7 @@ void findCopies(const fs::path& modsFolder, const fs::path& root, std::vector<Mo
             continue;
         if (fs::is_symlink(link) && !staysUnder(root, jar)) {
             if (hasCopyName(utf8FromPath(jar.filename())))
-                skipped.push_back({utf8FromPath(jar), "it is a link that leads out of " + utf8FromPath(root)});
+                skipped.push_back({utf8FromPath(jar), linkLeadsOut(root)});
             continue;
         }
         if (!fs::is_regular_file(jar, typeError))

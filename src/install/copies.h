@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
+
 // What a ZARNITH copy is: a jar whose fabric.mod.json has the id "zarnith". Finding copies only
 // reads; it never creates or changes a file.
 namespace zarnith {
@@ -26,16 +28,16 @@ bool hasCopyName(std::string_view fileName);
 struct ModCopy {
     std::string path;    // UTF-8
     std::string version; // from fabric.mod.json; empty when unreadable
-    std::string problem; // why it can't be read; empty for a real copy
+    catalog::Message problem; // why it can't be read ("not a ZIP archive"); empty for a real copy
     std::uint64_t size = 0;
 
     bool readable() const { return problem.empty(); }
 };
 
-// A place the search did not go into, and why (lower-case, for a line of its own).
+// A place the search did not go into, and why (a lower-case clause about the place: "it is ...").
 struct Skipped {
     std::string path; // UTF-8
-    std::string reason;
+    catalog::Message reason;
     bool mayHoldCopies = true; // false when only the versions of a place are unknown
 };
 
@@ -47,9 +49,9 @@ struct ModMetadata {
 };
 
 // The id and version of a fabric.mod.json text (a byte order mark is allowed). No result, and
-// a lower-case reason, when it is not a JSON object with a string "id"; a missing or non-string
-// "version" gives an empty version.
-std::optional<ModMetadata> modMetadata(std::string_view text, std::string& error);
+// a lower-case reason about the jar ("its fabric.mod.json has no id"), when it is not a JSON
+// object with a string "id"; a missing or non-string "version" gives an empty version.
+std::optional<ModMetadata> modMetadata(std::string_view text, catalog::Message& error);
 
 } // namespace formats
 
@@ -58,6 +60,11 @@ std::optional<ModMetadata> modMetadata(std::string_view text, std::string& error
 // kMaxFolderEntries entries (the rest are not looked at).
 void findCopies(const std::filesystem::path& modsFolder, const std::filesystem::path& root,
                 std::vector<ModCopy>& copies, std::vector<Skipped>& skipped);
+
+// The reasons a listing skips a place with: a link out of `root`, a folder of more than
+// kMaxFolderEntries entries.
+catalog::Message linkLeadsOut(const std::filesystem::path& root);
+catalog::Message tooManyEntries();
 
 // True when `path`, with every link in it followed, is `root` or below it (root's own links
 // followed too). False when either can't be resolved.

@@ -35,38 +35,39 @@ std::string stringMember(const nlohmann::json& object, const char* name)
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-nlohmann::json parseObject(std::string_view text, std::string& error)
+nlohmann::json parseObject(std::string_view text, catalog::Message& error)
 {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     nlohmann::json root = parseJsonDocument(text);
     if (root.is_discarded() || !root.is_object()) {
-        error = "is not a JSON object";
+        // TRANSLATORS: why a launcher's file was skipped, as are the next ones; "it" is the file.
+        error = catalog::msg("it is not a JSON object");
         return nlohmann::json();
     }
     return root;
 }
 
 // The file's text, or false with a reason; links leading out of root are not followed.
-bool readLauncherFile(const fs::path& file, const fs::path& root, std::string& text, std::string& reason)
+bool readLauncherFile(const fs::path& file, const fs::path& root, std::string& text, catalog::Message& reason)
 {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
-        reason = "is missing";
+        reason = catalog::msg("it is missing");
         return false;
     }
     if (!staysUnder(root, file)) {
-        reason = "is a link that leads out of " + utf8FromPath(root);
+        reason = linkLeadsOut(root);
         return false;
     }
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size > kMaxLauncherFileBytes) {
-        reason = "is too large";
+        reason = catalog::msg("it is too large");
         return false;
     }
     catalog::Message error;
     if (!readFile(file, text, error)) {
-        reason = "can't be read";
+        reason = catalog::msg("it can't be read");
         return false;
     }
     return true;
@@ -81,8 +82,7 @@ std::vector<fs::path> placesIn(const fs::path& folder, const fs::path& root, std
     std::size_t seen = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (++seen > kMaxFolderEntries) {
-            skipped.push_back({utf8FromPath(folder), "it holds more than " + std::to_string(kMaxFolderEntries) +
-                                                         " entries; only the first were looked at"});
+            skipped.push_back({utf8FromPath(folder), tooManyEntries()});
             break;
         }
         const fs::path path = it->path();
@@ -92,7 +92,7 @@ std::vector<fs::path> placesIn(const fs::path& folder, const fs::path& root, std
         if (!fs::is_directory(path, typeError))
             continue;
         if (it->is_symlink(typeError) && !staysUnder(root, path)) {
-            skipped.push_back({utf8FromPath(path), "it is a link that leads out of " + utf8FromPath(root)});
+            skipped.push_back({utf8FromPath(path), linkLeadsOut(root)});
             continue;
         }
         places.push_back(path);
@@ -116,12 +116,13 @@ template <typename Read>
 PlaceVersions placeVersions(const fs::path& file, const fs::path& root, Read read, std::vector<Skipped>& skipped)
 {
     std::string text;
-    std::string reason;
+    catalog::Message reason;
     if (readLauncherFile(file, root, text, reason)) {
         if (std::optional<PlaceVersions> versions = read(text, reason))
             return *versions;
     }
-    skipped.push_back({utf8FromPath(file), "it " + reason + "; the versions of its instance are unknown", false});
+    // TRANSLATORS: why an instance's versions file was skipped; %1$s says what is wrong with it ("it is missing").
+    skipped.push_back({utf8FromPath(file), catalog::msg("%1$s; the versions of its instance are unknown", reason), false});
     return {};
 }
 
@@ -144,13 +145,13 @@ void listMinecraft(const fs::path& folder, Installed& installed)
         if (!fs::exists(file, ec))
             continue;
         std::string text;
-        std::string reason;
+        catalog::Message reason;
         std::optional<formats::LauncherEntry> entry;
         if (readLauncherFile(file, folder, text, reason))
             entry = formats::zarnithLauncherEntry(text, reason);
         if (!entry) {
             if (!reason.empty())
-                installed.skipped.push_back({utf8FromPath(file), "it " + reason});
+                installed.skipped.push_back({utf8FromPath(file), std::move(reason)});
             continue;
         }
         fs::path game = folder;
@@ -159,8 +160,10 @@ void listMinecraft(const fs::path& folder, Installed& installed)
             if (!fs::is_directory(game, ec))
                 continue;
             if (!staysUnder(folder, game)) {
-                installed.skipped.push_back({utf8FromPath(game), "the ZARNITH installation's game folder lies outside " +
-                                                                     utf8FromPath(folder)});
+                // TRANSLATORS: why a game folder was skipped; %1$s is the Minecraft Launcher's folder.
+                installed.skipped.push_back(
+                    {utf8FromPath(game), catalog::msg("the ZARNITH installation's game folder lies outside %1$s",
+                                                      utf8FromPath(folder))});
                 continue;
             }
         }
@@ -225,15 +228,17 @@ void listModrinth(const fs::path& folder, Installed& installed)
             continue;
         if (!profiles) {
             profiles.emplace();
-            std::string error;
+            catalog::Message error;
             const fs::path database = folder / "app.db";
             if (!staysUnder(folder, database)) {
-                installed.skipped.push_back({utf8FromPath(database),
-                                             "it is missing or a link that leads out of " + utf8FromPath(folder) +
-                                                 "; versions unknown",
-                                             false});
+                // TRANSLATORS: why the Modrinth App's database was skipped; %1$s is the app's folder.
+                installed.skipped.push_back(
+                    {utf8FromPath(database),
+                     catalog::msg("it is missing or a link that leads out of %1$s; versions unknown", utf8FromPath(folder)),
+                     false});
             } else if (!modrinthProfiles(database, *profiles, error)) {
-                installed.skipped.push_back({utf8FromPath(database), error + "; versions unknown", false});
+                // TRANSLATORS: %1$s says what is wrong with the Modrinth App's database.
+                installed.skipped.push_back({utf8FromPath(database), catalog::msg("%1$s; versions unknown", error), false});
                 profiles->clear();
             }
         }
@@ -347,14 +352,14 @@ CopyState copyState(const ModCopy& copy, const std::string& sha256, const std::v
 
 namespace formats {
 
-std::optional<PlaceVersions> prismPackVersions(std::string_view text, std::string& error)
+std::optional<PlaceVersions> prismPackVersions(std::string_view text, catalog::Message& error)
 {
     const nlohmann::json root = parseObject(text, error);
     if (!root.is_object())
         return std::nullopt;
     const auto components = root.find("components");
     if (components == root.end() || !components->is_array()) {
-        error = "has no list of components";
+        error = catalog::msg("it has no list of components");
         return std::nullopt;
     }
     PlaceVersions versions;
@@ -373,7 +378,7 @@ std::optional<PlaceVersions> prismPackVersions(std::string_view text, std::strin
     return versions;
 }
 
-std::optional<PlaceVersions> curseForgeVersions(std::string_view text, std::string& error)
+std::optional<PlaceVersions> curseForgeVersions(std::string_view text, catalog::Message& error)
 {
     const nlohmann::json root = parseObject(text, error);
     if (!root.is_object())
@@ -407,7 +412,7 @@ std::optional<PlaceVersions> curseForgeVersions(std::string_view text, std::stri
     return versions;
 }
 
-std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, std::string& error)
+std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, catalog::Message& error)
 {
     const nlohmann::json root = parseObject(text, error);
     if (!root.is_object())

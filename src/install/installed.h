@@ -67,13 +67,16 @@ std::string plainDisplayName(std::string_view text);
 
 namespace formats {
 
+// The launcher files' readers below fail with a lower-case reason about the file ("it is not a
+// JSON object").
+
 // The game and Fabric Loader versions of a Prism instance's mmc-pack.json.
-std::optional<PlaceVersions> prismPackVersions(std::string_view text, std::string& error);
+std::optional<PlaceVersions> prismPackVersions(std::string_view text, catalog::Message& error);
 
 // The game and loader of a CurseForge minecraftinstance.json: "gameVersion" (or the loader's
 // "minecraftVersion") and "baseModLoader"."name" ("fabric-<loader>" or "fabric-<loader>-<game>"),
 // and the instance's own "name".
-std::optional<PlaceVersions> curseForgeVersions(std::string_view text, std::string& error);
+std::optional<PlaceVersions> curseForgeVersions(std::string_view text, catalog::Message& error);
 
 // The "zarnith" installation of a launcher_profiles.json: its version id and game folder (either
 // may be empty). Nothing, without an error, when the file has no such entry.
@@ -81,7 +84,7 @@ struct LauncherEntry {
     std::string versionId;
     std::string gameDir;
 };
-std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, std::string& error);
+std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, catalog::Message& error);
 
 } // namespace formats
 
@@ -89,6 +92,6 @@ std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, std::st
 // Either layout of the database; opened read-only without waiting for a lock and without
 // leaving a journal beside it. False, with a lower-case reason, when it can't be read.
 bool modrinthProfiles(const std::filesystem::path& database, std::map<std::string, PlaceVersions>& profiles,
-                      std::string& error);
+                      catalog::Message& error);
 
 } // namespace zarnith

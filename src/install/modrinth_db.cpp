@@ -81,21 +81,24 @@ bool hasTable(sqlite3* db, const char* name)
     return sqlite3_step(raw) == SQLITE_ROW;
 }
 
-std::string failure(sqlite3* db)
+catalog::Message failure(sqlite3* db)
 {
     const int code = sqlite3_errcode(db);
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return "the Modrinth App's database is locked";
-    return std::string("the Modrinth App's database can't be read (") + sqlite3_errstr(code) + ")";
+        // TRANSLATORS: why the Modrinth App's profiles can't be read, as are the next ones.
+        return catalog::msg("the Modrinth App's database is locked");
+    // TRANSLATORS: %1$s is SQLite's own reason, in English.
+    return catalog::msg("the Modrinth App's database can't be read (%1$s)", sqlite3_errstr(code));
 }
 
 } // namespace
 
-bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersions>& profiles, std::string& error)
+bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersions>& profiles,
+                      catalog::Message& error)
 {
     std::error_code ec;
     if (!fs::is_regular_file(database, ec)) {
-        error = "the Modrinth App's database is missing";
+        error = catalog::msg("the Modrinth App's database is missing");
         return false;
     }
     // Reading must leave no -wal or -shm file behind. A write-ahead-log database without both
@@ -112,7 +115,7 @@ bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersi
     const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     const Database db(raw);
     if (opened != SQLITE_OK) {
-        error = db ? failure(db.get()) : "the Modrinth App's database can't be opened";
+        error = db ? failure(db.get()) : catalog::msg("the Modrinth App's database can't be opened");
         return false;
     }
     sqlite3_busy_timeout(db.get(), 0); // a locked database means "unknown", never a wait
@@ -130,7 +133,7 @@ bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersi
             error = failure(db.get());
             return false;
         }
-        error = "the Modrinth App's database has a layout this installer doesn't know";
+        error = catalog::msg("the Modrinth App's database has a layout this installer doesn't know");
         return false;
     }
     sqlite3_stmt* rawStatement = nullptr;

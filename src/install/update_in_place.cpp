@@ -172,7 +172,7 @@ UpdateCandidate recordedInstance(Destination destination, const fs::path& dataFo
     candidate.instance = std::string(instance);
     if (destination == Destination::ModrinthApp) {
         std::map<std::string, PlaceVersions> profiles;
-        std::string error;
+        catalog::Message error;
         const fs::path database = dataFolder / "app.db";
         if (staysUnder(dataFolder, database) && modrinthProfiles(database, profiles, error)) {
             if (const auto found = profiles.find(candidate.instance); found != profiles.end())
@@ -182,11 +182,10 @@ UpdateCandidate recordedInstance(Destination destination, const fs::path& dataFo
         const fs::path file = instancesFolder(destination, dataFolder) / pathFromUtf8(instance) / "minecraftinstance.json";
         std::error_code ec;
         std::string text;
-        catalog::Message readError;
-        std::string error;
+        catalog::Message error;
         constexpr std::uintmax_t kMaxBytes = 16u << 20; // real files run to half a megabyte
         const std::uintmax_t size = fs::file_size(file, ec);
-        if (!ec && size <= kMaxBytes && staysUnder(dataFolder, file) && readFile(file, text, readError)) {
+        if (!ec && size <= kMaxBytes && staysUnder(dataFolder, file) && readFile(file, text, error)) {
             if (std::optional<PlaceVersions> versions = formats::curseForgeVersions(text, error))
                 candidate.versions = std::move(*versions);
         }

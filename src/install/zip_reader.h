@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog.h"
+
 // Reads one small member out of a ZIP archive (a jar) without trusting anything in it: only the
 // end record and the central directory are read, never past the archive's end, and a member is
 // inflated only into a buffer of the size its header announces, up to the caller's limit.
@@ -36,10 +38,10 @@ enum class ZipOutcome {
 // Stored and deflated members only; zip64, split, encrypted and bomb-like archives are refused
 // with a lower-case reason in `error`, as is a member whose CRC-32 does not match.
 ZipOutcome zipMember(const ZipBytes& archive, std::string_view name, std::size_t maxSize, std::string& out,
-                     std::string& error);
+                     catalog::Message& error);
 
 // The same for an archive on disk, opened for reading only.
 ZipOutcome zipFileMember(const std::filesystem::path& file, std::string_view name, std::size_t maxSize,
-                         std::string& out, std::string& error);
+                         std::string& out, catalog::Message& error);
 
 } // namespace zarnith::formats

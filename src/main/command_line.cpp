@@ -256,8 +256,8 @@ std::string helpText() {
                                "%1$s; by default the one the\n"
                                "environment names (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)",
                                languageCodes())},
-        {"--version", tr("print the version and exit (alone only)")},
-        {"--help, -h", tr("print this help and exit (alone only)")},
+        {"--version", tr("print the version and exit (alone or with --language)")},
+        {"--help, -h", tr("print this help and exit (alone or with --language)")},
     };
 
     // TRANSLATORS: the first line of --help; %1$s is the program's file name.

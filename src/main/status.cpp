@@ -155,6 +155,12 @@ nlohmann::json textOrNull(const std::string& text)
     return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
 }
 
+// Scripts read the JSON whatever the player's language.
+std::string english(const catalog::Message& message)
+{
+    return message.in(catalog::Language::English);
+}
+
 std::string jsonText(const std::vector<Row>& rows, const std::vector<Skipped>& skipped,
                      const std::optional<ReleaseFile>& offered)
 {
@@ -179,12 +185,12 @@ std::string jsonText(const std::vector<Row>& rows, const std::vector<Skipped>& s
         item["loader"] = textOrNull(c.versions.loader);
         item["loaderVersion"] = textOrNull(c.versions.loaderVersion);
         item["versionId"] = textOrNull(c.versionId);
-        item["problem"] = textOrNull(c.copy.problem);
+        item["problem"] = textOrNull(english(c.copy.problem));
         root["copies"].push_back(std::move(item));
     }
     root["skipped"] = nlohmann::ordered_json::array();
     for (const Skipped& s : skipped)
-        root["skipped"].push_back({{"place", s.path}, {"reason", s.reason}});
+        root["skipped"].push_back({{"place", s.path}, {"reason", english(s.reason)}});
     // File names need not be UTF-8; such bytes become U+FFFD rather than ending the program.
     return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

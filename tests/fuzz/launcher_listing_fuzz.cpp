@@ -33,20 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(shown.empty() || shown == text, "a display name is kept whole or not at all");
     for (const char c : shown)
         fuzz::require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a display name holds no control character");
-    std::string error;
+    catalog::Message error;
     if (!formats::modMetadata(text, error))
         fuzz::require(!error.empty(), "fabric.mod.json: a refusal names its reason");
-    error.clear();
+    error = {};
     if (const auto versions = formats::prismPackVersions(text, error))
         requirePlain(*versions);
     else
         fuzz::require(!error.empty(), "mmc-pack.json: a refusal names its reason");
-    error.clear();
+    error = {};
     if (const auto versions = formats::curseForgeVersions(text, error))
         requirePlain(*versions);
     else
         fuzz::require(!error.empty(), "minecraftinstance.json: a refusal names its reason");
-    error.clear();
+    error = {};
     if (const auto entry = formats::zarnithLauncherEntry(text, error))
         requirePlain(entry->versionId);
     return 0;

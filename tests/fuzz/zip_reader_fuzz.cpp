@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (const char* name : {"fabric.mod.json", "a"}) {
         std::string out;
-        std::string error;
+        catalog::Message error;
         switch (formats::zipMember(archive, name, kLimit, out, error)) {
         case formats::ZipOutcome::Found:
             fuzz::require(out.size() <= kLimit, "a member stays within the limit");

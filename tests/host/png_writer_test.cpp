@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/message_text.h"
+
 namespace zarnith {
 namespace {
 
@@ -106,7 +108,7 @@ TEST(PngWriter, FilesAreWellFormedAndDecodeToTheSamePixels) {
     for (const Picture& picture : pictures) {
         SCOPED_TRACE(picture.name);
         EncodedPng png;
-        std::string error;
+        catalog::Message error;
         const std::size_t stride = std::size_t(picture.width) * 4;
         ASSERT_TRUE(encodePng(
             picture.width, picture.height,
@@ -152,7 +154,7 @@ TEST(PngWriter, RefusesPicturesItCannotHoldBeforeAskingForRows) {
     };
     for (const auto& c : cases) {
         EncodedPng png;
-        std::string error;
+        catalog::Message error;
         bool asked = false;
         EXPECT_FALSE(encodePng(c.width, c.height, [&](int, unsigned char*) { asked = true; }, png, error)) << c.name;
         EXPECT_FALSE(asked) << c.name;

@@ -11,6 +11,7 @@
 
 #include "install/copies.h"
 #include "install/files.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -53,7 +54,7 @@ std::vector<std::string> names(const std::vector<InstalledCopy>& copies)
 bool skippedHas(const Installed& installed, const std::string& text)
 {
     for (const Skipped& s : installed.skipped)
-        if ((s.path + ": " + s.reason).find(text) != std::string::npos)
+        if ((s.path + ": " + s.reason.str()).find(text) != std::string::npos)
             return true;
     return false;
 }

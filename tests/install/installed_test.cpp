@@ -11,6 +11,7 @@
 
 #include "install/copies.h"
 #include "install/files.h"
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -52,7 +53,7 @@ std::vector<std::string> names(const std::vector<InstalledCopy>& copies)
 bool skippedHas(const Installed& installed, const std::string& text)
 {
     for (const Skipped& s : installed.skipped)
-        if ((s.path + ": " + s.reason).find(text) != std::string::npos)
+        if ((s.path + ": " + s.reason.str()).find(text) != std::string::npos)
             return true;
     return false;
 }
@@ -89,7 +90,7 @@ TEST(Copies, TheNameRuleAndTheModId)
         {std::string(300, '[') + std::string(300, ']'), std::nullopt, ""},
     };
     for (const Case& c : cases) {
-        std::string error;
+        catalog::Message error;
         const auto metadata = formats::modMetadata(c.text, error);
         ASSERT_EQ(metadata.has_value(), c.id.has_value()) << c.text.substr(0, 40);
         if (metadata) {
@@ -161,7 +162,7 @@ TEST(Installed, CurseForgeInstancesReadTheirManifest)
         {R"({"baseModLoader":null})", "||"},
     };
     for (const Case& c : cases) {
-        std::string error;
+        catalog::Message error;
         const auto v = formats::curseForgeVersions(c.text, error);
         ASSERT_TRUE(v) << c.text;
         EXPECT_EQ(v->minecraft + "|" + v->loader + "|" + v->loaderVersion, c.expected) << c.text;
@@ -219,7 +220,7 @@ TEST(Installed, AnUnreadableModrinthDatabaseMeansVersionsUnknown)
     ASSERT_EQ(sqlite3_open(utf8FromPath(database).c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; UPDATE profiles SET name = 'B';", nullptr, nullptr, nullptr), SQLITE_OK);
     std::map<std::string, PlaceVersions> profiles;
-    std::string error;
+    catalog::Message error;
     EXPECT_FALSE(modrinthProfiles(database, profiles, error));
     EXPECT_EQ(error, "the Modrinth App's database is locked");
     sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -237,9 +238,9 @@ TEST(Installed, AnUnreadableModrinthDatabaseMeansVersionsUnknown)
     };
     for (const auto& b : broken) {
         ASSERT_TRUE(writeTestFile(temp / "broken.db", b.bytes));
-        error.clear();
+        error = {};
         EXPECT_FALSE(modrinthProfiles(temp / "broken.db", profiles, error)) << b.what;
-        EXPECT_NE(error.find(b.error), std::string::npos) << b.what << ": " << error;
+        EXPECT_NE(error.str().find(b.error), std::string::npos) << b.what << ": " << error;
     }
     runSql(temp / "other.db", "CREATE TABLE settings (key TEXT);");
     EXPECT_FALSE(modrinthProfiles(temp / "other.db", profiles, error));
@@ -270,7 +271,7 @@ TEST(Installed, StatesAgainstTheReleaseList)
     copy.version = "1.0.9";
     EXPECT_EQ(copyState(copy, std::string(64, 'a'), &releases, "zarnith-default"), CopyState::Unlisted)
         << "another profile's release doesn't count";
-    copy.problem = "not a ZIP archive";
+    copy.problem = catalog::msg("not a ZIP archive");
     EXPECT_EQ(copyState(copy, "", nullptr, "zarnith-default"), CopyState::Unreadable);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/message_text.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -17,7 +18,7 @@ using test::ZipMemberSpec;
 constexpr std::size_t kLimit = 1 << 20;
 
 // Reads `archive` as the reader sees it; any read past the end fails the test.
-ZipOutcome member(const std::string& archive, std::string_view name, std::string& out, std::string& error,
+ZipOutcome member(const std::string& archive, std::string_view name, std::string& out, catalog::Message& error,
                   std::size_t limit = kLimit)
 {
     formats::ZipBytes bytes;
@@ -46,11 +47,13 @@ TEST(ZipReader, FindsStoredAndDeflatedMembers)
         {"empty member", makeZip({{"fabric.mod.json", ""}})},
     };
     for (const Case& c : cases) {
-        std::string out, error;
+        std::string out;
+        catalog::Message error;
         ASSERT_EQ(member(c.archive, "fabric.mod.json", out, error), ZipOutcome::Found) << c.what << ": " << error;
         EXPECT_EQ(out, std::string(c.what) == "empty member" ? "" : kJson) << c.what;
     }
-    std::string out, error;
+    std::string out;
+    catalog::Message error;
     EXPECT_EQ(member(makeZip({{"META-INF/fabric.mod.json", kJson}, {"Fabric.mod.json", kJson}}), "fabric.mod.json", out, error),
               ZipOutcome::Missing)
         << "names match exactly";
@@ -98,9 +101,10 @@ TEST(ZipReader, RefusesWhatItCannotTrust)
         {"damaged stream", damaged, "damaged ZIP archive"},
     };
     for (const Case& c : cases) {
-        std::string out = "untouched", error;
+        std::string out = "untouched";
+        catalog::Message error;
         EXPECT_EQ(member(c.archive, "fabric.mod.json", out, error, c.limit), ZipOutcome::Refused) << c.what;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.str().find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(out, "untouched") << c.what;
     }
 }
@@ -109,7 +113,8 @@ TEST(ZipReader, ReadsFilesOnDisk)
 {
     test::TempFolder temp;
     ASSERT_TRUE(test::writeTestFile(temp / "mod.jar", test::modJar("zarnith", "1.0.3")));
-    std::string out, error;
+    std::string out;
+    catalog::Message error;
     ASSERT_EQ(formats::zipFileMember(temp / "mod.jar", "fabric.mod.json", kLimit, out, error), ZipOutcome::Found) << error;
     EXPECT_EQ(out, kJson);
     EXPECT_EQ(formats::zipFileMember(temp / "missing.jar", "fabric.mod.json", kLimit, out, error), ZipOutcome::Refused);

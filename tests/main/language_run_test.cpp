@@ -69,8 +69,8 @@ Options:
   --language CODE      the language of the window and the messages:
                        en, de, es, fr, pl, ru, pt_BR, zh_CN; by default the one the
                        environment names (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)
-  --version            print the version and exit (alone only)
-  --help, -h           print this help and exit (alone only)
+  --version            print the version and exit (alone or with --language)
+  --help, -h           print this help and exit (alone or with --language)
 
 Destinations: minecraft (Minecraft Launcher), curseforge (CurseForge), modrinth (Modrinth App),
 prism (Prism Launcher), folder (any other folder).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -95,6 +96,13 @@ TEST_F(ScreenshotRun, AnUnwritablePathFailsWithExitCodeOne) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("Screenshot failed: "), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(png));
+
+    // In the chosen language.
+    const std::string german = catalog::msg("Screenshot failed: %1$s", "").in(catalog::Language::German);
+    ASSERT_NE(german, "Screenshot failed: ") << "the catalog lacks the message";
+    const ProgramResult translated = run({"--language", "de", "--screenshot", png.string()});
+    EXPECT_EQ(translated.exitCode, 1);
+    EXPECT_NE(translated.err.find(german), std::string::npos) << translated.err;
 }
 
 // The PNG is checked by tools that read it strictly: pngcheck (every CRC, the zlib stream) and

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "main/command_line.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
@@ -177,6 +178,49 @@ TEST_F(StatusTest, ExitsZeroWhenNothingIsChanged)
     EXPECT_NE(result.out.find("zarnith-\\x1b[31mred.jar: unknown version, unreadable (not a ZIP archive)\n"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("/A/minecraft/mods/zarnith-1.0.3.jar: 1.0.3, intact\n"), std::string::npos) << result.out;
+}
+
+// Reasons follow the language in text; JSON is for scripts and keeps them English.
+TEST_F(StatusTest, ReasonsAreTranslatedInTextAndEnglishInJson)
+{
+    using catalog::Language;
+    using catalog::msg;
+    const fs::path mods = prism / "instances" / "A" / "minecraft" / "mods";
+    ASSERT_TRUE(writeTestFile(mods / "zarnith-broken.jar", "PK"));
+    ASSERT_TRUE(writeTestFile(prism / "instances" / "A" / "mmc-pack.json", "{broken"));
+    const std::string jar = path(mods / "zarnith-broken.jar");
+    const std::string pack = path(prism / "instances" / "A" / "mmc-pack.json");
+    const catalog::Message problem = msg("not a ZIP archive");
+    const catalog::Message reason = msg("%1$s; the versions of its instance are unknown", msg("it is not a JSON object"));
+    ASSERT_NE(problem.in(Language::German), problem.in(Language::English)) << "the catalog lacks the reason";
+    ASSERT_NE(reason.in(Language::German), reason.in(Language::English)) << "the catalog lacks the reason";
+
+    const auto german = status("text", {"--language", "de"});
+    EXPECT_EQ(german.exitCode, 0) << german.err;
+    const std::string place =
+        msg("%1$s (%2$s)", msg("%1$s, instance %2$s", "Prism Launcher", "A"), msg("versions unknown")).in(Language::German);
+    EXPECT_EQ(german.out, msg("%1$s: %2$s: unknown version, %3$s (%4$s)", place, jar, catalog::msgc("copy state", "unreadable"), problem)
+                                  .in(Language::German) +
+                              "\n");
+    EXPECT_EQ(german.err, msg("Skipped %1$s: %2$s.", pack, reason).in(Language::German) + "\n");
+
+    const auto english = status("text");
+    EXPECT_EQ(english.out, "Prism Launcher, instance A (versions unknown): " + jar +
+                               ": unknown version, unreadable (not a ZIP archive)\n");
+    EXPECT_EQ(english.err, "Skipped " + pack + ": it is not a JSON object; the versions of its instance are unknown.\n");
+
+    for (const char* language : {"de", "zh_CN", "qps"}) {
+        const auto json = status("json", {"--language", language});
+        EXPECT_EQ(json.exitCode, 0) << json.err;
+        const nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_TRUE(doc.is_object()) << json.out;
+        ASSERT_EQ(doc["copies"].size(), 1u) << language;
+        EXPECT_EQ(doc["copies"][0]["problem"], "not a ZIP archive") << language;
+        EXPECT_EQ(doc["copies"][0]["state"], "unreadable") << language;
+        const nlohmann::json skipped = {
+            {{"place", pack}, {"reason", "it is not a JSON object; the versions of its instance are unknown"}}};
+        EXPECT_EQ(doc["skipped"], skipped) << language;
+    }
 }
 
 TEST(StatusCommandLine, StatusStandsAlone)
