@@ -62,7 +62,7 @@ struct Shortening {
     std::string shortened;
 };
 
-// Instrumentation for legibility tests, never installed by the program: while a log is set, every
+// Instrumentation for legibility and fit tests, never installed by the program: while a log is set, every
 // text run (title shadows excepted, they belong to the backing) is appended to it, and with
 // `hideText` left undrawn, so that a second render shows exactly what lies behind the text.
 struct TextRunLog {
