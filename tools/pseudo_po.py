@@ -29,7 +29,10 @@ def pseudo(pieces):
     whole = "".join(pieces)
     if not whole:
         return pieces
-    padding = "~" * max(1, math.ceil(visible_length(whole) * 0.4) - 2)
+    # In spaced groups: one long word of padding would be wider than any word a language has, and
+    # no line could wrap before it.
+    tildes = max(1, math.ceil(visible_length(whole) * 0.4) - 2)
+    padding = " ".join("~" * min(6, tildes - i) for i in range(0, tildes, 6))
     pieces = [accent(p) for p in pieces]
     pieces[0] = "[" + pieces[0]
     # A trailing newline stays last.

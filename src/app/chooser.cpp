@@ -67,10 +67,10 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     const float subtitleTop = titleTop + ui.px(46);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     ui::drawText(list, mist, ImVec2(columnX, subtitleTop), ui.px(22),
-                 ui::ellipsizeMiddle(mist,
-                                     catalog::tr("You choose every time you install. Nothing changes until you press "
-                                                 "Install here."),
-                                     column));
+                 shortenLine(mist,
+                             catalog::tr("You choose every time you install. Nothing changes until you press "
+                                         "Install here."),
+                             column));
 
     // The buttons fix the bottom of the card list, so they are measured first; they are
     // submitted last so that keyboard navigation reaches the cards before them.
@@ -99,11 +99,17 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
         const float centre = card.GetCenter().y;
         const Launcher& launcher = folders[d];
 
+        const float tileSide = ui.px(36);
+        const float tileX = ui::choiceCardContentX(ui, card);
+        const float textX = tileX + tileSide + ui.px(12);
         float textEnd = card.Max.x - ui.px(16);
         const bool other = destination == Destination::OtherFolder;
         if (launcher.found || !other) {
-            const std::string word = launcher.found ? (other ? catalog::tr("Chosen") : catalog::tr("Found"))
-                                                    : catalog::tr("Not found");
+            std::string word = launcher.found ? (other ? catalog::tr("Chosen") : catalog::tr("Found"))
+                                              : catalog::tr("Not found");
+            // The name is never shortened: where a long translation would meet it, the tag keeps its icon only.
+            if (textX + ui::textWidth(nameStyle, destinationName(destination)) > textEnd - ui::statusTagSize(ui, word, true).x)
+                word.clear();
             const ImVec2 tag = ui::statusTagSize(ui, word, true);
             const ImVec2 tagPos(card.Max.x - ui.px(16) - tag.x, std::round(centre - tag.y / 2.0f));
             ui::statusTag(ui, tagPos, word, launcher.found ? ui::Tone::Good : ui::Tone::Muted,
@@ -111,18 +117,16 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
             textEnd = tagPos.x - ui.px(12);
         }
 
-        const float tileSide = ui.px(36);
-        const float tileX = ui::choiceCardContentX(ui, card);
         const float tileY = std::round(centre - tileSide / 2.0f);
         drawPlatformTile(ui, assets, destination, ImRect(tileX, tileY, tileX + tileSide, tileY + tileSide));
 
-        const float textX = tileX + tileSide + ui.px(12);
         const float nameTop = std::round(centre - ui.px(20));
         ui::drawText(list, nameStyle, ImVec2(textX, nameTop), ui.px(22), destinationName(destination));
-        const std::string folder =
-            other && launcher.folder.empty() ? catalog::tr("Only the .jar, into a folder you pick") : launcher.folder;
+        const float room = std::max(0.0f, textEnd - textX);
         ui::drawText(list, folderStyle, ImVec2(textX, nameTop + ui.px(22)), ui.px(18),
-                     ui::ellipsizeMiddle(folderStyle, folder, std::max(0.0f, textEnd - textX)));
+                     other && launcher.folder.empty()
+                         ? shortenLine(folderStyle, catalog::tr("Only the .jar, into a folder you pick"), room)
+                         : ui::ellipsizeMiddle(folderStyle, launcher.folder, room));
     }
 
     drawChoiceDetails(ui, ImRect(columnX + cardWidth + ui.px(24), listTop, columnX + column, listBottom));
@@ -147,8 +151,22 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
                                                 : std::string();
         if (!hint.empty()) {
             const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
+            // Between the buttons; a longer translation takes two lines there.
+            const float left = columnX + ui::blockButtonSize(ui, back).x + ui.px(16);
+            const float right = installX - ui.px(16);
+            const ui::TextBox box(ImVec2(left, buttonTop), ImVec2(right, buttonTop + installSize.y));
             const float width = ui::textWidth(style, hint);
-            ui::drawText(list, style, ImVec2(installX - ui.px(16) - width, buttonTop), installSize.y, hint);
+            if (width <= right - left) {
+                ui::drawText(list, style, ImVec2(right - width, buttonTop), installSize.y, hint);
+            } else {
+                const float line = ui.px(20);
+                const std::vector<std::string> lines = fitMessage(style, hint, std::max(0.0f, right - left), 2);
+                float y = std::round(buttonTop + (installSize.y - line * static_cast<float>(lines.size())) / 2.0f);
+                for (const std::string& text : lines) {
+                    ui::drawText(list, style, ImVec2(right - ui::textWidth(style, text), y), line, text);
+                    y += line;
+                }
+            }
         }
     }
 }
@@ -166,7 +184,7 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
                      ImVec2(std::round(rect.GetCenter().x - 6.0f * k), centreY - ui.px(8) - 12.0f * k), k, ui::kMist,
                      ui::kCopperLight);
         const ui::TextStyle style{&ui.fonts->regular, ui.px(15), 0.0f, ui::kMist};
-        const std::string text = ui::ellipsizeMiddle(style, catalog::tr("Pick a launcher, or a folder of your own."), inner);
+        const std::string text = shortenLine(style, catalog::tr("Pick a launcher, or a folder of your own."), inner);
         ui::drawText(list, style, ImVec2(rect.GetCenter().x - ui::textWidth(style, text) / 2.0f, centreY + ui.px(8)),
                      ui.px(22), text);
         return;

@@ -62,6 +62,11 @@ void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destin
 std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view message, float width,
                                     std::size_t maxLines);
 
+// A line of words shortened to `width` with "…" in its middle. English keeps the byte-wise cut
+// its layout was made with; the other languages, whose longer texts are shortened more often, cut
+// between words. A path keeps both of its ends either way.
+std::string shortenLine(const ui::TextStyle& style, std::string_view text, float width);
+
 // How a destination is named inside a sentence: "the Minecraft Launcher", "your folder".
 std::string placeName(Destination destination);
 

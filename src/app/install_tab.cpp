@@ -144,9 +144,15 @@ void drawPlatformTile(const ui::Ui& ui, const Assets& assets, Destination destin
 std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view message, float width,
                                     std::size_t maxLines) {
     const net::MessageParts parts = net::splitDetail(message);
-    std::vector<std::size_t> sentenceEnds; // after each ". " and at the end
+    // After each ". ", each Chinese full stop, exclamation and question mark, and at the end.
+    std::vector<std::size_t> sentenceEnds;
     for (std::size_t i = parts.text.find(". "); i != std::string_view::npos; i = parts.text.find(". ", i + 1))
         sentenceEnds.push_back(i + 1);
+    for (std::string_view mark : {"\u3002", "\uFF01", "\uFF1F"})
+        for (std::size_t i = parts.text.find(mark); i != std::string_view::npos; i = parts.text.find(mark, i + 1))
+            if (i + mark.size() < parts.text.size())
+                sentenceEnds.push_back(i + mark.size());
+    std::sort(sentenceEnds.begin(), sentenceEnds.end());
     sentenceEnds.push_back(parts.text.size());
 
     auto copy = [](const std::vector<std::string_view>& views) {
@@ -159,20 +165,41 @@ std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view
             lines.insert(lines.end(), detail.begin(), detail.end());
         return lines;
     }
-    for (std::size_t k = sentenceEnds.size(); k > 0 && lines.size() > maxLines; --k)
+    // What was drawn, for the text run log.
+    auto noteShortened = [&](const std::vector<std::string>& shown) {
+        std::string drawn;
+        for (const std::string& line : shown)
+            drawn += (drawn.empty() ? "" : "\n") + line;
+        ui::noteShortening(parts.text, drawn);
+    };
+    bool dropped = false;
+    for (std::size_t k = sentenceEnds.size(); k > 0 && lines.size() > maxLines; --k) {
         lines = copy(ui::wrapText(style, parts.text.substr(0, sentenceEnds[k - 1]), width));
-    if (lines.size() <= maxLines || maxLines == 0)
+        dropped = k < sentenceEnds.size();
+    }
+    if (lines.size() <= maxLines || maxLines == 0) {
+        if (dropped)
+            noteShortened(lines);
         return lines;
+    }
     lines.resize(maxLines);
     std::string& last = lines.back();
     while (ui::textWidth(style, last + "\u2026") > width) {
-        const std::size_t space = last.rfind(' ');
-        if (space == std::string::npos)
+        const std::size_t cut = ui::lastBreak(last);
+        if (cut == std::string::npos)
             break; // one word wider than the line: it overflows, as wrapped text does
-        last.resize(space);
+        last.resize(cut);
     }
     last += "\u2026";
+    noteShortened(lines);
     return lines;
+}
+
+std::string shortenLine(const ui::TextStyle& style, std::string_view text, float width) {
+    const bool path = text.find_first_of("/\\") != std::string_view::npos;
+    if (path || catalog::language() == catalog::Language::English)
+        return ui::ellipsizeMiddle(style, text, width);
+    return ui::ellipsizeWords(style, text, width);
 }
 
 void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
@@ -250,7 +277,7 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
                                       "ZARNITH " + std::string(format::versionCore(release->version)));
         const std::string meta = "Minecraft " + release->minecraft + " \u00b7 " + format::loaderName(release->loader) +
                                  " \u00b7 " + format::channelName(release->channel);
-        ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), ui::ellipsizeMiddle(mist, meta, leftWidth));
+        ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), shortenLine(mist, meta, leftWidth));
     } else if (!releaseError.empty()) {
         // The message needs the whole width to wrap into, so "Try again" sits on the label's line,
         // as "Folders" does on the other side of the button.
@@ -315,7 +342,7 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
                                   : catalog::tr("No launcher found: you can pick a folder");
     if (count > 0 && ui::textWidth(foundStyle, found) > room)
         found = catalog::trn("%1$s launcher found", "%1$s launchers found on this computer", count, count);
-    ui::drawText(list, foundStyle, ImVec2(foundX, foundY), ui.px(21), ui::ellipsizeMiddle(foundStyle, found, room));
+    ui::drawText(list, foundStyle, ImVec2(foundX, foundY), ui.px(21), shortenLine(foundStyle, found, room));
 }
 
 } // namespace zarnith

@@ -220,7 +220,7 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
         const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, line.color};
         const std::vector<std::string> parts = line.sentence ? fitMessage(style, line.text, column, 2)
                                                              : std::vector<std::string>{
-                                                                   ui::ellipsizeMiddle(style, line.text, column)};
+                                                                   shortenLine(style, line.text, column)};
         for (const std::string& part : parts) {
             ui::drawText(list, style, ImVec2(columnX, y), reportLine, part);
             y += reportLine;
@@ -283,7 +283,7 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
                           (!rowPending(row, knowledge) && rowState(row, knowledge) == CopyState::Changed);
         const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(13), 0.0f, warn ? ui::kCopperLight : ui::kMist};
         ui::drawText(list, stateStyle, ImVec2(textX, top + ui.px(30)), ui.px(18),
-                     ui::ellipsizeMiddle(stateStyle, copyStateText(row, knowledge), textWidth));
+                     shortenLine(stateStyle, copyStateText(row, knowledge), textWidth));
 
         ImGui::PushID(static_cast<int>(i));
         const float buttonY = std::round(top + (rowHeight - removeSize.y) / 2.0f);

@@ -28,7 +28,7 @@ float drawFactRow(const ui::Ui& ui, float x, float y, float width, std::string_v
     const ui::TextStyle valueStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
     ui::drawText(ui.drawList, labelStyle, ImVec2(x, y), ui.px(22), label);
     ui::drawText(ui.drawList, valueStyle, ImVec2(x + ui.px(116), y), ui.px(22),
-                 ui::ellipsizeMiddle(valueStyle, value, std::max(0.0f, width - ui.px(116))));
+                 shortenLine(valueStyle, value, std::max(0.0f, width - ui.px(116))));
     return y + ui.px(28);
 }
 

@@ -159,7 +159,7 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
     if (tag.Min.x < innerEnd && tag.Max.y > y && tag.Min.y < y + ui.px(28))
         placeEnd = std::min(placeEnd, tag.Min.x - ui.px(12));
     ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28),
-                 ui::ellipsizeMiddle(mist, place, std::max(0.0f, placeEnd - placeX)));
+                 shortenLine(mist, place, std::max(0.0f, placeEnd - placeX)));
     y += ui.px(28) + ui.px(14);
 
     const PixelTitle title = pixelTitle(ui, 33);
@@ -178,7 +178,7 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
     const float percentWidth = ui::textWidth(strong, percent);
     ui::drawText(list, strong, ImVec2(innerEnd - percentWidth, y), ui.px(22), percent);
     ui::drawText(list, mist, ImVec2(innerX, y), ui.px(22),
-                 ui::ellipsizeMiddle(mist, snapshot.status.str(), std::max(0.0f, inner - percentWidth - ui.px(16))));
+                 shortenLine(mist, snapshot.status.str(), std::max(0.0f, inner - percentWidth - ui.px(16))));
     y += ui.px(22) + ui.px(14);
 
     // The steps in plan order.
@@ -206,7 +206,7 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
         const float detailX = labelX + ui::textWidth(labelStyle, label) + ui.px(12);
         if (detailX < innerEnd)
             ui::drawText(list, detailStyle, ImVec2(detailX, y), row,
-                         ui::ellipsizeMiddle(detailStyle, step.detail.str(), innerEnd - detailX));
+                         shortenLine(detailStyle, step.detail.str(), innerEnd - detailX));
         y += row;
     }
 
@@ -394,8 +394,9 @@ void App::drawPickError(const ui::Ui& ui, const ImRect& rect) {
     const std::string message = catalog::tr("The folder picker didn't open (%1$s). On Linux it needs a desktop portal "
                                             "or zenity; then try Change again.",
                                             pickError);
+    const ui::TextBox box(ImVec2(textX, bar.Min.y), ImVec2(bar.Max.x - ui.px(24), bar.Max.y));
     ui::drawText(list, style, ImVec2(textX, bar.Min.y), height,
-                 ui::ellipsizeMiddle(style, message, std::max(0.0f, bar.Max.x - ui.px(24) - textX)));
+                 shortenLine(style, message, std::max(0.0f, bar.Max.x - ui.px(24) - textX)));
 }
 
 } // namespace zarnith

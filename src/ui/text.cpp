@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // U+2026
 
 TextRunLog* gTextRunLog = nullptr;
+const TextBox* gTextBox = nullptr;
 
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -49,8 +50,10 @@ void drawRun(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, std::stri
     }
 }
 
-// A run in the text's own colour: the one the run log sees.
-void drawForeground(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, std::string_view text) {
+// A run in the text's own colour: the one the run log sees. A wrapped column passes its width
+// as the box, unless a TextBox is in place.
+void drawForeground(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, std::string_view text,
+                    const float* columnEnd = nullptr) {
     if (gTextRunLog != nullptr && !text.empty() && style.face != nullptr && style.face->font != nullptr) {
         const ImVec2 clipMin = drawList->GetClipRectMin();
         const ImVec2 clipMax = drawList->GetClipRectMax();
@@ -59,9 +62,21 @@ void drawForeground(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, st
         run.face = style.face;
         run.color = style.color;
         run.inactive = GImGui != nullptr && (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+        run.lineMin = pos;
+        run.lineMax = ImVec2(pos.x + textWidth(style, text), pos.y + glyphHeight(style));
         run.min = ImVec2(std::max(pos.x, clipMin.x), std::max(pos.y, clipMin.y));
-        run.max = ImVec2(std::min(pos.x + textWidth(style, text), clipMax.x),
-                         std::min(pos.y + glyphHeight(style), clipMax.y));
+        run.max = ImVec2(std::min(run.lineMax.x, clipMax.x), std::min(run.lineMax.y, clipMax.y));
+        if (gTextBox != nullptr) {
+            run.boxMin = gTextBox->min();
+            run.boxMax = gTextBox->max();
+            run.solid = gTextBox->solid();
+        } else if (columnEnd != nullptr) {
+            run.boxMin = ImVec2(pos.x, clipMin.y);
+            run.boxMax = ImVec2(*columnEnd, clipMax.y);
+        } else {
+            run.boxMin = clipMin;
+            run.boxMax = clipMax;
+        }
         if (run.min.x < run.max.x && run.min.y < run.max.y)
             gTextRunLog->runs.push_back(run);
         if (gTextRunLog->hideText)
@@ -181,6 +196,30 @@ void setTextRunLog(TextRunLog* log) {
     gTextRunLog = log;
 }
 
+TextBox::TextBox(ImVec2 min, ImVec2 max, bool solid) : outer_(gTextBox), min_(min), max_(max), solid_(solid) {
+    gTextBox = this;
+}
+
+TextBox::~TextBox() {
+    gTextBox = outer_;
+}
+
+void noteShortening(std::string_view original, std::string_view shortened) {
+    if (gTextRunLog != nullptr && original != shortened)
+        gTextRunLog->shortenings.push_back({std::string(original), std::string(shortened)});
+}
+
+size_t lastBreak(std::string_view text) {
+    size_t last = std::string_view::npos;
+    for (size_t from = 0;;) {
+        const Break at = nextBreak(text, from);
+        if (at.end >= text.size())
+            return last;
+        last = at.end;
+        from = at.next;
+    }
+}
+
 float glyphHeight(const TextStyle& style) {
     const float faceScale = style.face != nullptr ? style.face->scale : 1.0f;
     return faceScale * style.size;
@@ -237,9 +276,10 @@ float drawWrapped(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, floa
                   std::string_view text) {
     const std::vector<std::string_view> lines = wrapText(style, text, maxWidth);
     const float offset = (lineHeight - glyphHeight(style)) * 0.5f;
+    const float columnEnd = std::round(pos.x) + maxWidth;
     for (size_t i = 0; i < lines.size(); ++i) {
         const ImVec2 at(std::round(pos.x), std::round(pos.y + static_cast<float>(i) * lineHeight + offset));
-        drawForeground(drawList, style, at, lines[i]);
+        drawForeground(drawList, style, at, lines[i], &columnEnd);
     }
     return static_cast<float>(lines.size()) * lineHeight;
 }
@@ -247,8 +287,10 @@ float drawWrapped(ImDrawList* drawList, const TextStyle& style, ImVec2 pos, floa
 std::string ellipsizeMiddle(const TextStyle& style, std::string_view text, float maxWidth) {
     if (textWidth(style, text) <= maxWidth)
         return std::string(text);
-    if (text.empty())
+    if (text.empty()) {
+        noteShortening(text, kEllipsis);
         return std::string(kEllipsis);
+    }
 
     const size_t n = text.size();
     size_t head = n / 2;
@@ -258,16 +300,20 @@ std::string ellipsizeMiddle(const TextStyle& style, std::string_view text, float
         --head;
     while (tail > 0 && isContinuationByte(text[n - tail]))
         --tail;
-    if (head + tail == 0)
+    if (head + tail == 0) {
+        noteShortening(text, kEllipsis);
         return std::string(kEllipsis);
+    }
     for (;;) {
         std::string candidate;
         candidate.reserve(head + kEllipsis.size() + tail);
         candidate.append(text.substr(0, head));
         candidate.append(kEllipsis);
         candidate.append(text.substr(n - tail));
-        if (textWidth(style, candidate) <= maxWidth)
+        if (textWidth(style, candidate) <= maxWidth) {
+            noteShortening(text, candidate);
             return candidate;
+        }
 
         if (tail > head || head == 0)
             --tail;
@@ -277,8 +323,54 @@ std::string ellipsizeMiddle(const TextStyle& style, std::string_view text, float
             --head;
         while (tail > 0 && isContinuationByte(text[n - tail]))
             --tail;
-        if (head + tail == 0)
+        if (head + tail == 0) {
+            noteShortening(text, kEllipsis);
             return std::string(kEllipsis);
+        }
+    }
+}
+
+std::string ellipsizeWords(const TextStyle& style, std::string_view text, float maxWidth) {
+    if (textWidth(style, text) <= maxWidth)
+        return std::string(text);
+    // Where a head may end and a tail may start; an empty head and an empty tail are always possible.
+    std::vector<size_t> ends = {0};
+    std::vector<size_t> starts;
+    for (size_t from = 0;;) {
+        const Break at = nextBreak(text, from);
+        if (at.end >= text.size())
+            break;
+        ends.push_back(at.end);
+        starts.push_back(at.next);
+        from = at.next;
+    }
+    if (starts.empty())
+        return ellipsizeMiddle(style, text, maxWidth);
+    starts.push_back(text.size());
+
+    // From the middle outwards: the last head end before it and the first tail start after it.
+    const size_t middle = text.size() / 2;
+    size_t head = 0;
+    while (head + 1 < ends.size() && ends[head + 1] <= middle)
+        ++head;
+    size_t tail = 0;
+    while (tail + 1 < starts.size() && (starts[tail] < middle || starts[tail] < ends[head]))
+        ++tail;
+    for (;;) {
+        std::string candidate(text.substr(0, ends[head]));
+        candidate.append(kEllipsis);
+        candidate.append(text.substr(starts[tail]));
+        if (textWidth(style, candidate) <= maxWidth || (head == 0 && tail + 1 == starts.size())) {
+            noteShortening(text, candidate);
+            return candidate;
+        }
+        // The longer side gives up a word, the head on a tie.
+        const size_t headLength = ends[head];
+        const size_t tailLength = text.size() - starts[tail];
+        if (tail + 1 < starts.size() && (tailLength > headLength || head == 0))
+            ++tail;
+        else
+            --head;
     }
 }
 

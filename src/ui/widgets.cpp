@@ -189,7 +189,10 @@ Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSp
                  colors.label, colors.label);
         x += 12.0f * pixel + gap;
     }
-    drawText(ui.drawList, style, ImVec2(x, inner.Min.y), inner.GetHeight(), label);
+    {
+        const TextBox box(inner.Min, inner.Max, true);
+        drawText(ui.drawList, style, ImVec2(x, inner.Min.y), inner.GetHeight(), label);
+    }
 
     if (state.focused)
         drawFocusRing(ui.drawList, f, ui.metrics, kCopperLight, 5);
@@ -229,6 +232,7 @@ Interaction headerTab(const Ui& ui, const char* id, const ImRect& rect, std::str
     const std::string label = format::upper(text);
     const float width = textWidth(style, label);
     ImGui::BeginDisabled(!enabled); // marks the dimmed label as an inactive control's
+    const TextBox box(rect.Min, rect.Max, true);
     drawText(ui.drawList, style, ImVec2(std::round(rect.GetCenter().x - width / 2.0f), rect.Min.y), rect.GetHeight(),
              label);
     ImGui::EndDisabled();
@@ -258,10 +262,14 @@ float checkRow(const Ui& ui, const char* id, ImVec2 pos, float width, std::strin
     const TextStyle labelStyle{&ui.fonts->bold, ui.px(16), 0.0f, kBone};
     const TextStyle detailStyle{&ui.fonts->regular, ui.px(14), 0.0f, kMist};
 
+    // A label too long for the row (some translations are) wraps under itself rather than spill.
+    const float labelLine = ui.px(22);
+    const std::vector<std::string_view> labelLines = wrapText(labelStyle, label, width - (textX - pos.x));
+    const float labelHeight = box + static_cast<float>(labelLines.size() - 1) * labelLine;
     std::vector<std::string_view> lines;
     if (!detail.empty())
         lines = wrapText(detailStyle, detail, width - (textX - pos.x));
-    const float height = box + static_cast<float>(lines.size()) * detailLine;
+    const float height = labelHeight + static_cast<float>(lines.size()) * detailLine;
 
     const Interaction state = interact(id, ImRect(pos, ImVec2(pos.x + width, pos.y + height)), true);
     if (state.clicked)
@@ -279,9 +287,13 @@ float checkRow(const Ui& ui, const char* id, ImVec2 pos, float width, std::strin
     if (state.focused)
         drawFocusRing(ui.drawList, boxRect, ui.metrics, kCopperLight, 3);
 
-    drawText(ui.drawList, labelStyle, ImVec2(textX, pos.y), box, label);
+    const TextBox row(ImVec2(textX, pos.y), ImVec2(pos.x + width, pos.y + height));
+    drawText(ui.drawList, labelStyle, ImVec2(textX, pos.y), box, labelLines.front());
+    for (size_t i = 1; i < labelLines.size(); ++i)
+        drawText(ui.drawList, labelStyle, ImVec2(textX, pos.y + box + static_cast<float>(i - 1) * labelLine),
+                 labelLine, labelLines[i]);
     for (size_t i = 0; i < lines.size(); ++i)
-        drawText(ui.drawList, detailStyle, ImVec2(textX, pos.y + box + static_cast<float>(i) * detailLine),
+        drawText(ui.drawList, detailStyle, ImVec2(textX, pos.y + labelHeight + static_cast<float>(i) * detailLine),
                  detailLine, lines[i]);
     return height;
 }
@@ -350,6 +362,7 @@ void statusTag(const Ui& ui, ImVec2 pos, std::string_view text, Tone tone, std::
         drawIcon(ui.drawList, *icon, ImVec2(iconX, std::round(r.GetCenter().y - 6.0f * pixel)), pixel, color, color);
         x = iconX + 12.0f * pixel + ui.px(8);
     }
+    const TextBox box(r.Min, r.Max, true);
     drawText(ui.drawList, tagStyle(ui, color), ImVec2(x, r.Min.y), size.y, format::upper(text));
 }
 

@@ -46,7 +46,7 @@ Interaction headerTab(const Ui& ui, const char* id, const ImRect& rect, std::str
                       bool enabled);
 
 // A check box with a label and optional wrapped detail; a click anywhere on the row inverts checked
-// before it is drawn. Returns the row height.
+// before it is drawn. A label wider than the row wraps too. Returns the row height.
 float checkRow(const Ui& ui, const char* id, ImVec2 pos, float width, std::string_view label,
                std::string_view detail, bool& checked);
 

@@ -4,6 +4,7 @@
 // colour against those background pixels is measured the way WCAG defines it.
 
 #include "app/app.h"
+#include "app/every_screen.h"
 #include "catalog/catalog.h"
 #include "host/host.h"
 #include "release/deployment.h"
@@ -148,69 +149,6 @@ bool hasInk(const std::string& text) {
     return text.find_first_not_of(" ") != std::string::npos;
 }
 
-struct Screen {
-    std::string name;
-    std::function<void(App&)> show;
-};
-
-std::vector<Screen> everyScreen(double clock) {
-    std::vector<Screen> screens = {
-        {"install", [](App& app) { app.showTab(Tab::Install); }},
-        {"notes", [](App& app) { app.showTab(Tab::Notes); }},
-        {"options", [](App& app) { app.showTab(Tab::Options); }},
-        {"choose", [](App& app) { app.showChooser(); }},
-    };
-    const char* names[] = {"minecraft", "curseforge", "modrinth", "prism", "folder"};
-    for (int d = 0; d < kDestinationCount; ++d) {
-        const auto destination = static_cast<Destination>(d);
-        const std::string name = names[d];
-        screens.push_back({"choose/" + name, [=](App& app) {
-                               app.showChooser();
-                               app.choose(destination);
-                           }});
-        screens.push_back({"installing/" + name, [=](App& app) {
-                               app.choose(destination);
-                               app.showInstalling(clock, 2.2);
-                           }});
-        // The outcome screens as the screenshot run shows them, and as a real run leaves them.
-        // A failure says the same for every destination outside the preview: one is enough.
-        for (const bool preview : {true, false}) {
-            const std::string mode = preview ? "" : " (real)";
-            screens.push_back({"done/" + name + mode, [=](App& app) {
-                                   app.config.preview = preview;
-                                   app.choose(destination);
-                                   app.showDone();
-                               }});
-            if (preview || destination == Destination::MinecraftLauncher)
-                screens.push_back({"failed/" + name + mode, [=](App& app) {
-                                       app.config.preview = preview;
-                                       app.choose(destination);
-                                       app.showFailed();
-                                   }});
-        }
-        if (destination == Destination::PrismLauncher) {
-            // The home's Prism Launcher holds ZARNITH (see below): its list, and a question.
-            screens.push_back({"manage/prism", [=](App& app) {
-                                   app.choose(destination);
-                                   app.showManage();
-                               }});
-            screens.push_back({"manage/prism (confirm)", [=](App& app) {
-                                   app.choose(destination);
-                                   app.showManage();
-                                   app.askAction(ManageAction::Remove, 0);
-                               }});
-        }
-        if (destination == Destination::ModrinthApp)
-            screens.push_back({"done/modrinth (real, opened)", [=](App& app) {
-                                   app.config.preview = false;
-                                   app.choose(destination);
-                                   app.showDone();
-                                   app.outcome.opened = true;
-                               }});
-    }
-    return screens;
-}
-
 TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
     struct Setting {
         float scale;
@@ -256,7 +194,7 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
             Host::create(HostOptions{setting.width, setting.height, true, setting.scale}, error);
         ASSERT_NE(host, nullptr) << error;
 
-        for (const Screen& screen : everyScreen(clock)) {
+        for (const test::Screen& screen : test::everyScreen(clock)) {
             SCOPED_TRACE(screen.name);
             AppConfig config;
             config.version = "0.1.3";

@@ -752,6 +752,29 @@ TEST_F(ScreensTest, FittedMessagesKeepWholeWords) {
     EXPECT_EQ(fitMessage(style, message, 2000.0f, 1), std::vector<std::string>{sentence});
 }
 
+// Chinese is written without spaces: a message gives up whole sentences at its full stops, and a
+// sentence that still does not fit is cut between two characters, within the width.
+TEST_F(ScreensTest, FittedChineseMessagesEndAtFullStopsAndCutBetweenCharacters) {
+    catalog::setLanguage(catalog::Language::SimplifiedChinese); // the window then carries the Chinese glyphs
+    start(1.0f, 860, 580, true);
+    const ui::TextStyle style{&host->fonts.regular, 14.0f, 0.0f, ui::kCopperLight};
+    const std::string first = "无法连接到 downloads.zarnith.dev。";
+    const std::string second = "请检查你的网络连接，然后再试"
+                               "一次";
+    EXPECT_EQ(fitMessage(style, first + second + "！", ui::textWidth(style, first) + 1.0f, 1),
+              std::vector<std::string>{first});
+    for (float width : {60.0f, 90.0f, 150.0f}) {
+        SCOPED_TRACE(width);
+        const std::vector<std::string> lines = fitMessage(style, second, width, 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_LE(ui::textWidth(style, lines[0]), width);
+        ASSERT_TRUE(lines[0].ends_with("…"));
+        const std::string kept = lines[0].substr(0, lines[0].size() - 3);
+        EXPECT_FALSE(kept.empty());
+        EXPECT_TRUE(second.starts_with(kept));
+    }
+}
+
 // The LANGUAGE row, reached by keyboard after the folder rows: each press steps to the next
 // language, and the header's tabs (and the row itself) follow in the very next frame.
 TEST_F(ScreensTest, LanguageRowChangesTheLanguageAtOnce) {

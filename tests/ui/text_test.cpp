@@ -270,5 +270,108 @@ TEST_F(TextTest, EllipsizeNeverSplitsACharacterAndFitsWhenItCan) {
     }
 }
 
+TEST_F(TextTest, LastBreakIsTheLastPlaceALineCouldEnd) {
+    const struct {
+        const char* text;
+        size_t expected;
+    } cases[] = {
+        {"", std::string_view::npos},
+        {"Installationsverzeichnis", std::string_view::npos},
+        {"one two three", 7},
+        {"trailing ", 8},
+        {"\u5b89\u88c5\u5b8c\u6210", 9},            // before the last character
+        {"\u5b89\u88c5\u3002", 3},                  // never before the full stop
+        {"\u5b89\u88c5Fabric", 6},                  // never inside the latin word
+        {"ZARNITH \u5b89", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lastBreak(c.text), c.expected) << c.text;
+}
+
+// At every width: the text fits (or is only "…" when no word can stay), and the cut leaves whole
+// words (whole characters in Chinese) on both sides. Without a place to break, it is the middle cut.
+TEST_F(TextTest, EllipsizeWordsCutsOnlyBetweenWords) {
+    const TextStyle s = style();
+    const std::string_view ellipsis = "\u2026";
+    const std::string texts[] = {
+        "W\u00e4hle einen Launcher oder einen eigenen Ordner.",
+        "\u0412 \u043f\u0440\u0435\u0434\u043f\u0440\u043e\u0441\u043c\u043e\u0442\u0440\u0435 "
+        "\u043d\u0438\u0447\u0435\u0433\u043e \u043d\u0435 \u043c\u0435\u043d\u044f\u0435\u0442\u0441\u044f.",
+        "\u6587\u4ef6\u5939\u9009\u62e9\u5668\u6ca1\u6709\u6253\u5f00\u3002\u5728 Linux \u4e0a\u9700\u8981 zenity\u3002",
+    };
+    // A space or a Chinese character on one side of the cut, or nothing at all.
+    const auto separates = [](unsigned int c) { return c == ' ' || c >= 0x2E80; };
+    const auto cleanCut = [&](std::string_view before, std::string_view after) {
+        if (before.empty() || after.empty())
+            return true;
+        size_t last = before.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80)
+            --last;
+        unsigned int left = 0, right = 0;
+        ImTextCharFromUtf8(&left, before.data() + last, before.data() + before.size());
+        ImTextCharFromUtf8(&right, after.data(), after.data() + after.size());
+        return separates(left) || separates(right);
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(ellipsizeWords(s, text, 10000.0f), text);
+        const float full = textWidth(s, text);
+        for (float width = 0.0f; width < full; width += 3.0f) {
+            const std::string result = ellipsizeWords(s, text, width);
+            SCOPED_TRACE(text + " at " + std::to_string(width) + ": " + result);
+            ASSERT_TRUE(isValidUtf8(result));
+            const size_t cut = result.find(ellipsis);
+            ASSERT_NE(cut, std::string::npos);
+            const std::string_view head = std::string_view(result).substr(0, cut);
+            const std::string_view rest = std::string_view(result).substr(cut + ellipsis.size());
+            ASSERT_TRUE(text.starts_with(head));
+            ASSERT_TRUE(text.ends_with(rest));
+            ASSERT_LE(head.size() + rest.size(), text.size());
+            EXPECT_TRUE(cleanCut(head, std::string_view(text).substr(head.size())));
+            EXPECT_TRUE(cleanCut(std::string_view(text).substr(0, text.size() - rest.size()), rest));
+            if (result != ellipsis) {
+                EXPECT_LE(textWidth(s, result), width);
+            }
+        }
+    }
+    EXPECT_EQ(ellipsizeWords(s, "zarnith-1.0.3-fabric.jar", 60.0f), ellipsizeMiddle(s, "zarnith-1.0.3-fabric.jar", 60.0f));
+}
+
+// The log gives each line the box it was laid out in, and the shortenings the toolkit made.
+TEST_F(TextTest, RunLogRecordsBoxesAndShortenings) {
+    const TextStyle s = style();
+    TextRunLog log;
+    setTextRunLog(&log);
+    drawText(ui.drawList, s, ImVec2(10, 10), 20, "alone");
+    {
+        const TextBox outer(ImVec2(0, 0), ImVec2(100, 50), true);
+        {
+            const TextBox inner(ImVec2(5, 5), ImVec2(40, 30));
+            drawText(ui.drawList, s, ImVec2(10, 10), 20, "inner");
+        }
+        drawText(ui.drawList, s, ImVec2(10, 10), 20, "outer");
+    }
+    drawWrapped(ui.drawList, s, ImVec2(20, 100), 60.0f, 20, "words in a column");
+    const std::string shortened = ellipsizeMiddle(s, "/home/player/.minecraft", 40.0f);
+    setTextRunLog(nullptr);
+    drawText(ui.drawList, s, ImVec2(10, 10), 20, "unlogged");
+
+    const auto same = [](ImVec2 a, ImVec2 b) { return a.x == b.x && a.y == b.y; };
+    ASSERT_GE(log.runs.size(), 5u) << "the column takes at least two lines";
+    EXPECT_TRUE(same(log.runs[0].boxMin, ui.drawList->GetClipRectMin()));
+    EXPECT_TRUE(same(log.runs[0].boxMax, ui.drawList->GetClipRectMax()));
+    EXPECT_TRUE(same(log.runs[1].boxMax, ImVec2(40, 30)));
+    EXPECT_FALSE(log.runs[1].solid);
+    EXPECT_TRUE(same(log.runs[2].boxMax, ImVec2(100, 50)));
+    EXPECT_TRUE(log.runs[2].solid);
+    EXPECT_EQ(log.runs[2].lineMax.x - log.runs[2].lineMin.x, textWidth(s, "outer"));
+    for (size_t i = 3; i < log.runs.size(); ++i) {
+        EXPECT_EQ(log.runs[i].boxMin.x, 20.0f);
+        EXPECT_EQ(log.runs[i].boxMax.x, 80.0f);
+    }
+    ASSERT_EQ(log.shortenings.size(), 1u);
+    EXPECT_EQ(log.shortenings[0].original, "/home/player/.minecraft");
+    EXPECT_EQ(log.shortenings[0].shortened, shortened);
+}
+
 } // namespace
 } // namespace zarnith::ui::testing

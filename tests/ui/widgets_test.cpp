@@ -261,6 +261,11 @@ TEST_F(WidgetsTest, CheckRowIsAsHighAsItsBoxPlusItsDetailLines) {
     EXPECT_EQ(checkRow(ui, "##b", ImVec2(10, 100), twoLines, "Keep", "Copies the jar", checked), 36.0f + 2 * 32.0f);
     EXPECT_EQ(checkRow(ui, "##c", ImVec2(10, 200), twoLines + 2.0f, "Keep", "Copies the jar", checked),
               36.0f + 32.0f);
+    // A label wider than its column takes a second line of px(22) = 33.
+    const TextStyle label{&fonts.bold, 24.0f, 0.0f, 0};
+    const float oneLabelLine = 60.0f + textWidth(label, "Keep my mods");
+    EXPECT_EQ(checkRow(ui, "##d", ImVec2(10, 300), oneLabelLine, "Keep my mods", "", checked), 36.0f);
+    EXPECT_EQ(checkRow(ui, "##e", ImVec2(10, 400), oneLabelLine - 2.0f, "Keep my mods", "", checked), 36.0f + 33.0f);
     EXPECT_FALSE(checked);
 }
 

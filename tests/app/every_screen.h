@@ -1,0 +1,77 @@
+// Every screen and destination state the window can show, for tests that walk them all.
+#pragma once
+
+#include "app/app.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zarnith::test {
+
+struct Screen {
+    std::string name;
+    std::function<void(App&)> show;
+};
+
+// The tabs, the chooser and each destination's panel, progress and outcomes (preview and real),
+// and the Manage view of a home whose Prism Launcher holds ZARNITH. `clock` is the frame time.
+inline std::vector<Screen> everyScreen(double clock) {
+    std::vector<Screen> screens = {
+        {"install", [](App& app) { app.showTab(Tab::Install); }},
+        {"notes", [](App& app) { app.showTab(Tab::Notes); }},
+        {"options", [](App& app) { app.showTab(Tab::Options); }},
+        {"choose", [](App& app) { app.showChooser(); }},
+    };
+    const char* names[] = {"minecraft", "curseforge", "modrinth", "prism", "folder"};
+    for (int d = 0; d < kDestinationCount; ++d) {
+        const auto destination = static_cast<Destination>(d);
+        const std::string name = names[d];
+        screens.push_back({"choose/" + name, [=](App& app) {
+                               app.showChooser();
+                               app.choose(destination);
+                           }});
+        screens.push_back({"installing/" + name, [=](App& app) {
+                               app.choose(destination);
+                               app.showInstalling(clock, 2.2);
+                           }});
+        // The outcome screens as the screenshot run shows them, and as a real run leaves them.
+        // A failure says the same for every destination outside the preview: one is enough.
+        for (const bool preview : {true, false}) {
+            const std::string mode = preview ? "" : " (real)";
+            screens.push_back({"done/" + name + mode, [=](App& app) {
+                                   app.config.preview = preview;
+                                   app.choose(destination);
+                                   app.showDone();
+                               }});
+            if (preview || destination == Destination::MinecraftLauncher)
+                screens.push_back({"failed/" + name + mode, [=](App& app) {
+                                       app.config.preview = preview;
+                                       app.choose(destination);
+                                       app.showFailed();
+                                   }});
+        }
+        if (destination == Destination::PrismLauncher) {
+            // The home's Prism Launcher holds ZARNITH (see below): its list, and a question.
+            screens.push_back({"manage/prism", [=](App& app) {
+                                   app.choose(destination);
+                                   app.showManage();
+                               }});
+            screens.push_back({"manage/prism (confirm)", [=](App& app) {
+                                   app.choose(destination);
+                                   app.showManage();
+                                   app.askAction(ManageAction::Remove, 0);
+                               }});
+        }
+        if (destination == Destination::ModrinthApp)
+            screens.push_back({"done/modrinth (real, opened)", [=](App& app) {
+                                   app.config.preview = false;
+                                   app.choose(destination);
+                                   app.showDone();
+                                   app.outcome.opened = true;
+                               }});
+    }
+    return screens;
+}
+
+} // namespace zarnith::test
