@@ -458,20 +458,21 @@ void StagingFolder::discard()
     }
 }
 
-bool StagingFolder::commit(std::string& reason)
+bool StagingFolder::commit(catalog::Message& reason)
 {
     if (mHandle == files_sys::kNoHandle || mCommitted) {
-        reason = files_sys::describe(files_sys::closedCode());
+        reason = catalog::Message::verbatim(files_sys::describe(files_sys::closedCode()));
         return false;
     }
     if (!nameHolds(mPath, mHandle)) {
-        reason = "another program removed or replaced it while it was written";
+        // TRANSLATORS: why a folder built aside couldn't be moved into place; "it" is that folder.
+        reason = catalog::msg("another program removed or replaced it while it was written");
         mPath.clear();
         discard();
         return false;
     }
     if (const int code = files_sys::renameHeld(mHandle, mPath, mTarget); code != 0) {
-        reason = files_sys::describe(code);
+        reason = catalog::Message::verbatim(files_sys::describe(code));
         discard();
         return false;
     }
@@ -482,7 +483,7 @@ bool StagingFolder::commit(std::string& reason)
     if (code == 0 && mPath.parent_path() != mTarget.parent_path())
         syncFolderCode(mPath.parent_path());
     if (code != 0) {
-        reason = files_sys::describe(code);
+        reason = catalog::Message::verbatim(files_sys::describe(code));
         return false;
     }
     return true;

@@ -97,8 +97,8 @@ public:
 
     // Renames the folder to the final name (which must not be a folder with contents) and
     // syncs the final name's folder. On failure the staging folder is removed and `reason`
-    // holds the system's words, for the caller's sentence.
-    bool commit(std::string& reason);
+    // says why, for the caller's sentence.
+    bool commit(catalog::Message& reason);
 
     const std::filesystem::path& path() const { return mPath; }
 

@@ -13,28 +13,31 @@ namespace fs = std::filesystem;
 
 FolderLock::Outcome FolderLock::acquire(const fs::path& folder, double waitSeconds,
                                         const std::function<bool()>& cancelled, std::optional<FolderLock>& lock,
-                                        std::string& problem)
+                                        catalog::Message& problem)
 {
     lock.reset();
-    problem.clear();
+    problem = {};
     std::error_code ec;
     fs::create_directories(folder, ec); // the installation is about to write into it anyway
     files_sys::Handle handle = files_sys::kNoHandle;
-    switch (files_sys::openLockFile(folder / kFileName, handle, problem)) {
+    std::string systemProblem;
+    switch (files_sys::openLockFile(folder / kFileName, handle, systemProblem)) {
     case files_sys::LockFile::Opened:
         break;
     case files_sys::LockFile::Unwritable:
         return Outcome::Unwritable;
     case files_sys::LockFile::NotAFile:
-        problem = "not a regular file";
+        // TRANSLATORS: why the lock file can't be used; shown inside "(...)" after its path.
+        problem = catalog::msg("not a regular file");
         return Outcome::Refused;
     case files_sys::LockFile::Failed:
+        problem = catalog::Message::verbatim(std::move(systemProblem));
         return Outcome::Refused;
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
     for (;;) {
-        switch (files_sys::tryLock(handle, problem)) {
+        switch (files_sys::tryLock(handle, systemProblem)) {
         case files_sys::LockTry::Locked:
             lock.emplace(FolderLock(handle));
             return Outcome::Locked;
@@ -43,6 +46,7 @@ FolderLock::Outcome FolderLock::acquire(const fs::path& folder, double waitSecon
             return Outcome::NoLocks;
         case files_sys::LockTry::Failed:
             files_sys::close(handle);
+            problem = catalog::Message::verbatim(std::move(systemProblem));
             return Outcome::Refused;
         case files_sys::LockTry::Held:
             break;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "catalog/catalog.h"
+
 namespace zarnith {
 
 // An exclusive lock (flock, or LockFileEx on Windows) on ".zarnith-install.lock" in a folder, held while an
@@ -27,10 +29,10 @@ public:
 
     // Waits up to `waitSeconds` for the lock, polling `cancelled`. A lock file that can't be
     // opened for writing (another user's) is locked through a read-only descriptor. On Refused,
-    // `problem` says what is wrong in a lower-case fragment.
+    // `problem` says what is wrong in a lower-case fragment, for the caller's sentence.
     static Outcome acquire(const std::filesystem::path& folder, double waitSeconds,
                            const std::function<bool()>& cancelled, std::optional<FolderLock>& lock,
-                           std::string& problem);
+                           catalog::Message& problem);
 
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;

@@ -223,7 +223,7 @@ void InstallJob::run()
 bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, catalog::Message& stepError)
 {
     const std::string folder = lockedFolder(context.choice);
-    std::string problem;
+    catalog::Message problem;
     const FolderLock::Outcome outcome = FolderLock::acquire(
         pathFromUtf8(folder), kLockWaitSeconds, [this] { return cancelRequested.load(); }, folderLock, problem);
     switch (outcome) {
@@ -248,7 +248,7 @@ bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, catalog::Mess
     case FolderLock::Outcome::Refused:
         break;
     }
-    // TRANSLATORS: %1$s is the lock file's path, %2$s the system's reason.
+    // TRANSLATORS: %1$s is the lock file's path, %2$s why.
     stepError = catalog::msg("Couldn't lock %1$s (%2$s). Remove it, then install again. Nothing was changed.",
                              utf8FromPath(pathFromUtf8(folder) / FolderLock::kFileName), std::move(problem));
     return false;

@@ -115,10 +115,10 @@ bool InstallJob::prismInstance(catalog::Message& stepError)
     if (!written)
         return false; // the staging folder goes with its contents
 
-    std::string reason;
+    catalog::Message reason;
     if (!staging->commit(reason)) {
-        // TRANSLATORS: %1$s is Prism Launcher's instances folder, %2$s the system's reason.
-        stepError = catalog::msg("couldn't add the instance to %1$s (%2$s).", utf8FromPath(instances), reason);
+        // TRANSLATORS: %1$s is Prism Launcher's instances folder, %2$s why.
+        stepError = catalog::msg("couldn't add the instance to %1$s (%2$s).", utf8FromPath(instances), std::move(reason));
         return false;
     }
     prismModsFolder = utf8FromPath(instanceDir / "minecraft" / "mods");

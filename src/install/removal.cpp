@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "install/files.h"
 #include "install/folder_lock.h"
@@ -109,16 +110,16 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
 
     // Held for the whole removal, so an installation into the same folder waits for it.
     std::optional<FolderLock> lock;
-    std::string lockProblem;
+    catalog::Message lockProblem;
     switch (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock, lockProblem)) {
     case FolderLock::Outcome::Busy:
         return failed(
             catalog::msg("Another installation is writing to %1$s. Wait for it to finish, then try again.", launcher.folder));
     case FolderLock::Outcome::Refused:
         // As for an installation: removing beside a lock we can't take would be unsafe.
-        // TRANSLATORS: %1$s is the lock file's path, %2$s the system's reason.
+        // TRANSLATORS: %1$s is the lock file's path, %2$s why.
         return failed(catalog::msg("Couldn't lock %1$s (%2$s). Remove it, then try again. Nothing was changed.",
-                                   utf8FromPath(folder / FolderLock::kFileName), lockProblem));
+                                   utf8FromPath(folder / FolderLock::kFileName), std::move(lockProblem)));
     case FolderLock::Outcome::Locked:
     case FolderLock::Outcome::Unwritable: // the removals that follow say why they fail
     case FolderLock::Outcome::NoLocks:

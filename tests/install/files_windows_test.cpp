@@ -243,7 +243,7 @@ TEST(FolderLockWindows, OneRunHoldsTheLockAndTheOthersWait)
     TempFolder temp;
     const fs::path folder = temp / "game";
     std::optional<FolderLock> first;
-    std::string problem;
+    catalog::Message problem;
     ASSERT_EQ(FolderLock::acquire(folder, 0, {}, first, problem), FolderLock::Outcome::Locked) << problem;
 
     std::optional<FolderLock> second;
@@ -264,7 +264,7 @@ TEST(FolderLockWindows, AReadOnlyLockFileStillLocksAndAFolderAtItsNameStopsTheRu
     ASSERT_TRUE(::SetFileAttributesW((folder / FolderLock::kFileName).c_str(), FILE_ATTRIBUTE_READONLY));
     std::optional<FolderLock> first;
     std::optional<FolderLock> second;
-    std::string problem;
+    catalog::Message problem;
     EXPECT_EQ(FolderLock::acquire(folder, 0, {}, first, problem), FolderLock::Outcome::Locked) << problem;
     EXPECT_EQ(FolderLock::acquire(folder, 0.2, {}, second, problem), FolderLock::Outcome::Busy);
     first.reset();

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "destination_rig.h"
+#include "support/message_text.h"
 #include "support/small_disk.h"
 
 // A file system without locks, for the folders below gNoLocksBelow: this test program defines
@@ -73,7 +74,7 @@ protected:
     DestinationRig rig;
     TempFolder temp;
     std::optional<FolderLock> held;
-    std::string problem;
+    catalog::Message problem;
 };
 
 TEST_F(FolderLockTest, ARunIntoALockedFolderWaitsThenGivesUpWithoutWriting)
@@ -116,7 +117,7 @@ TEST(FolderLock, AFolderThatCantBeWrittenLeavesTheWordsToTheWrite)
     TempFolder temp;
     ASSERT_TRUE(test::writeTestFile(temp / "file", "not a folder"));
     std::optional<FolderLock> lock;
-    std::string problem;
+    catalog::Message problem;
     EXPECT_EQ(FolderLock::acquire(temp / "file", 0, {}, lock, problem), FolderLock::Outcome::Unwritable);
     EXPECT_FALSE(lock);
 
@@ -157,7 +158,7 @@ TEST(FolderLock, ALockNameTakenByAnythingButAFileStopsTheRunBeforeAnyWrite)
         c.plant(lockPath, victim);
 
         std::optional<FolderLock> lock;
-        std::string problem;
+        catalog::Message problem;
         EXPECT_EQ(FolderLock::acquire(mods, 0, {}, lock, problem), FolderLock::Outcome::Refused);
         EXPECT_EQ(problem, "not a regular file");
 
@@ -165,6 +166,10 @@ TEST(FolderLock, ALockNameTakenByAnythingButAFileStopsTheRunBeforeAnyWrite)
         EXPECT_TRUE(done.failed);
         EXPECT_EQ(done.error, "Couldn't lock " + lockPath.string() +
                                   " (not a regular file). Remove it, then install again. Nothing was changed.");
+        // The reason is translated with the sentence that carries it.
+        EXPECT_EQ(done.error.in(catalog::Language::German),
+                  lockPath.string() + " konnte nicht gesperrt werden (keine normale Datei). Entferne die Datei und "
+                                      "installiere dann erneut. Es wurde nichts geändert.");
         EXPECT_EQ(test::entries(mods), std::set<std::string>{FolderLock::kFileName});
         EXPECT_EQ(test::readTestFile(victim), "precious");
         EXPECT_FALSE(fs::exists(victim.string() + "-missing"));
@@ -188,7 +193,7 @@ TEST(FolderLock, ALockFileOfAnotherUserStillLocks)
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(100);
             std::optional<FolderLock> lock;
-            std::string problem;
+            catalog::Message problem;
             _exit(static_cast<int>(FolderLock::acquire(temp.path(), 0, {}, lock, problem)));
         }
         int status = 0;
@@ -197,7 +202,7 @@ TEST(FolderLock, ALockFileOfAnotherUserStillLocks)
     };
 
     std::optional<FolderLock> held;
-    std::string problem;
+    catalog::Message problem;
     ASSERT_EQ(FolderLock::acquire(temp.path(), 0, {}, held, problem), FolderLock::Outcome::Locked);
     EXPECT_EQ(asOtherUser(), static_cast<int>(FolderLock::Outcome::Busy));
     held.reset();
@@ -220,7 +225,7 @@ TEST(FolderLock, WithoutLocksTheRunGoesOnAndSaysSo)
         gNoLocksBelow = mods.string();
     }
     std::optional<FolderLock> lock;
-    std::string problem;
+    catalog::Message problem;
     EXPECT_EQ(FolderLock::acquire(mods, 0, {}, lock, problem), FolderLock::Outcome::NoLocks);
     const RunSnapshot done = test::runJob(rig.context(Destination::OtherFolder, mods.string()));
     {

@@ -201,7 +201,7 @@ TEST_F(FileRaces, ALockFileThatRefusesWritingStillKeepsRunsApart)
     ASSERT_TRUE(readOnly) << std::strerror(errno);
     ASSERT_EQ(::open(lockPath.c_str(), O_RDWR | O_CLOEXEC), -1);
     std::optional<FolderLock> held;
-    std::string problem;
+    catalog::Message problem;
     ASSERT_EQ(FolderLock::acquire(mods, 0, {}, held, problem), FolderLock::Outcome::Locked);
 
     test::ProgramResult result;
