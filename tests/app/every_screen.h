@@ -2,12 +2,37 @@
 #pragma once
 
 #include "app/app.h"
+#include "host/host.h"
+#include "release/deployment.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace zarnith::test {
+
+// Host services that do nothing: the walks only draw.
+class QuietServices final : public HostServices {
+public:
+    void pickFolder(const std::string&) override {}
+    void copyToClipboard(const std::string&) override {}
+    void requestQuit() override {}
+    bool openUrl(const std::string&) override { return true; }
+};
+
+// The screenshot run's configuration for a home folder: a preview of the default release list.
+inline AppConfig previewConfig(const std::filesystem::path& home) {
+    AppConfig config;
+    config.version = "0.1.3";
+    config.home = home.string();
+    config.preview = true;
+    config.source.url = kReleaseListUrl;
+    config.source.profileId = "zarnith-default";
+    config.source.trustedHost = kDownloadHost;
+    config.findDownloadsFolder = [folder = (home / "Downloads").string()] { return folder; };
+    return config;
+}
 
 struct Screen {
     std::string name;

@@ -34,14 +34,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kEllipsis = "\u2026";
 constexpr float kTolerance = 0.5f; // glyph advances are fractional; placement rounds to pixels
 
-class QuietServices final : public HostServices {
-public:
-    void pickFolder(const std::string&) override {}
-    void copyToClipboard(const std::string&) override {}
-    void requestQuit() override {}
-    bool openUrl(const std::string&) override { return true; }
-};
-
 // The states beyond the regular walk: the release list being read or failing, folders that
 // can't be used, long failures and the Manage view's problems.
 std::vector<test::Screen> errorScreens(double clock) {
@@ -280,7 +272,7 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
     ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
                                     test::modJar("zarnith", "1.0.2")));
     ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
-    QuietServices services;
+    test::QuietServices services;
     std::string error;
     std::unique_ptr<Host> host = Host::create(HostOptions{860, 580, true, 1.0f}, error);
     ASSERT_NE(host, nullptr) << error;
@@ -296,15 +288,7 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
             checks.pseudo = language.language == catalog::Language::Pseudo;
             checks.english = language.language == catalog::Language::English;
             checks.overlay = screen.name.find("(dialog failed)") != std::string::npos;
-            AppConfig config;
-            config.version = "0.1.3";
-            config.home = home.path().string();
-            config.preview = true;
-            config.source.url = kReleaseListUrl;
-            config.source.profileId = "zarnith-default";
-            config.source.trustedHost = kDownloadHost;
-            config.findDownloadsFolder = [folder = (home.path() / "Downloads").string()] { return folder; };
-            App app(services, host->assets(), std::move(config));
+            App app(services, host->assets(), test::previewConfig(home.path()));
             screen.show(app);
             // The listing of installed copies runs on a worker: its rows are drawn once it is done.
             ASSERT_TRUE(app.installed->waitIdle(10.0));

@@ -33,14 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietServices final : public HostServices {
-public:
-    void pickFolder(const std::string&) override {}
-    void copyToClipboard(const std::string&) override {}
-    void requestQuit() override {}
-    bool openUrl(const std::string&) override { return true; }
-};
-
 struct Rgba {
     int width = 0;
     int height = 0;
@@ -188,7 +180,7 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
         ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
                                         test::modJar("zarnith", "1.0.2")));
         ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
-        QuietServices services;
+        test::QuietServices services;
         std::string error;
         std::unique_ptr<Host> host =
             Host::create(HostOptions{setting.width, setting.height, true, setting.scale}, error);
@@ -196,15 +188,7 @@ TEST(LegibilityTest, TextContrastOnEveryScreenAtEachScaleAndSize) {
 
         for (const test::Screen& screen : test::everyScreen(clock)) {
             SCOPED_TRACE(screen.name);
-            AppConfig config;
-            config.version = "0.1.3";
-            config.home = home.path().string();
-            config.preview = true;
-            config.source.url = kReleaseListUrl;
-            config.source.profileId = "zarnith-default";
-            config.source.trustedHost = kDownloadHost;
-            config.findDownloadsFolder = [folder = (home.path() / "Downloads").string()] { return folder; };
-            App app(services, host->assets(), std::move(config));
+            App app(services, host->assets(), test::previewConfig(home.path()));
             screen.show(app);
             ASSERT_TRUE(host->frame(app, clock, std::string()));
 

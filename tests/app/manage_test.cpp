@@ -4,6 +4,7 @@
 // App into a real offscreen Host; the texts are read from the drawn-text log.
 
 #include "app/app.h"
+#include "app/every_screen.h"
 #include "app/installed_text.h"
 #include "host/host.h"
 #include "net/sha256.h"
@@ -33,14 +34,6 @@ namespace zarnith {
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietServices final : public HostServices {
-public:
-    void pickFolder(const std::string&) override {}
-    void copyToClipboard(const std::string&) override {}
-    void requestQuit() override {}
-    bool openUrl(const std::string&) override { return true; }
-};
 
 // A release of `version` whose digest and size are those of `jar` (or of nothing like it).
 ReleaseFile releaseOf(const std::string& version, const std::string& jar) {
@@ -111,7 +104,7 @@ protected:
     }
 
     test::TempFolder home;
-    QuietServices services;
+    test::QuietServices services;
     std::unique_ptr<Host> host;
     std::unique_ptr<App> app;
     double clock = 100.0;
