@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "install/installed.h"
-#include "install/launchers.h"
-#include "install/removal.h"
+#include "installed/installed.h"
+#include "launchers/launchers.h"
+#include "installed/removal.h"
 #include "release/release_list.h"
 
 namespace zarnith {

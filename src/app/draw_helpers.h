@@ -2,7 +2,7 @@
 
 // Drawing helpers shared by the installer's screens.
 
-#include "install/launchers.h"
+#include "launchers/launchers.h"
 #include "install/plan.h"
 #include "release/release_list.h"
 #include "ui/icons.h"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "install/files.h"
+#include "files/files.h"
 
 namespace zarnith {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "install/copies.h"
-#include "install/installed.h"
-#include "install/launchers.h"
-#include "install/removal.h"
+#include "installed/copies.h"
+#include "installed/installed.h"
+#include "launchers/launchers.h"
+#include "installed/removal.h"
 
 namespace zarnith {
 

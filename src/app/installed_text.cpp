@@ -2,7 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "format/format.h"
-#include "install/files.h"
+#include "files/files.h"
 #include "release/versions.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "format/format.h"
 #include "host/fonts.h"
 #include "host/palette.h"
-#include "install/files.h"
+#include "files/files.h"
 #include "release/versions.h"
 #include "ui/shapes.h"
 #include "ui/widgets.h"

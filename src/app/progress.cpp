@@ -3,7 +3,7 @@
 #include "catalog/catalog.h"
 #include "format/format.h"
 #include "host/fonts.h"
-#include "install/update_in_place.h"
+#include "installed/update_in_place.h"
 #include "net/urls.h"
 #include "host/palette.h"
 #include "net/failure_text.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "install/files.h"
+#include "files/files.h"
 #include "install/job.h"
 #include "release/deployment.h"
 #include "net/failure_text.h"

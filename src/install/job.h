@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "install/files.h"
-#include "install/folder_lock.h"
+#include "files/files.h"
+#include "files/folder_lock.h"
 #include "install/packs.h"
 #include "install/plan.h"
 #include "install/run.h"

@@ -8,9 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "install/files.h"
+#include "files/files.h"
 #include "install/job.h"
-#include "install/packs.h"
 #include "release/json_document.h"
 
 namespace zarnith {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "install/launchers.h"
+#include "launchers/launchers.h"
 #include "release/release_list.h"
 
 namespace zarnith {

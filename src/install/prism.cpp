@@ -1,4 +1,5 @@
 #include "install/prism.h"
+#include "launchers/launcher_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,9 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "install/files.h"
+#include "files/files.h"
 #include "install/job.h"
-#include "install/packs.h"
 #include "release/json_document.h"
 
 namespace zarnith {
@@ -16,29 +16,6 @@ namespace zarnith {
 namespace fs = std::filesystem;
 
 using Json = nlohmann::ordered_json;
-
-std::filesystem::path prismInstancesFolder(const std::filesystem::path& dataFolder)
-{
-    const std::string_view kKey = "InstanceDir=";
-    std::string value;
-    std::ifstream config(dataFolder / "prismlauncher.cfg", std::ios::binary);
-    std::string line;
-    while (config && std::getline(config, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.starts_with(kKey)) { // an empty value still decides
-            value = line.substr(kKey.size());
-            break;
-        }
-    }
-    // Prism quotes values that need it.
-    if (value.size() > 1 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-
-    if (value.empty())
-        return dataFolder / "instances";
-    return dataFolder / std::filesystem::path(value); // an absolute value replaces the data folder
-}
 
 namespace {
 

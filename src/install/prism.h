@@ -9,10 +9,6 @@
 
 namespace zarnith {
 
-// Where Prism Launcher keeps its instances: the InstanceDir setting of prismlauncher.cfg
-// (relative to the data folder unless absolute), or the data folder's "instances".
-std::filesystem::path prismInstancesFolder(const std::filesystem::path& dataFolder);
-
 namespace formats {
 
 // instance.cfg of a new Fabric instance.

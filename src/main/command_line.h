@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "catalog/catalog.h"
-#include "install/launchers.h"
+#include "launchers/launchers.h"
 
 namespace zarnith {
 

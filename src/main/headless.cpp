@@ -8,8 +8,8 @@
 
 #include "catalog/catalog.h"
 #include "install/job.h"
-#include "install/launchers.h"
-#include "install/update_in_place.h"
+#include "launchers/launchers.h"
+#include "installed/update_in_place.h"
 #include "main/config.h"
 #include "main/console.h"
 #include "main/interruption.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "install/copies.h"
-#include "install/files.h"
-#include "install/installed.h"
-#include "install/launchers.h"
+#include "installed/copies.h"
+#include "files/files.h"
+#include "installed/installed.h"
+#include "launchers/launchers.h"
 #include "main/config.h"
 #include "main/console.h"
 #include "main/terminal_text.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "catalog/catalog.h"
-#include "install/launchers.h"
-#include "install/removal.h"
+#include "launchers/launchers.h"
+#include "installed/removal.h"
 #include "main/console.h"
 #include "main/terminal_text.h"
 

@@ -256,4 +256,63 @@ nlohmann::ordered_json parseOrderedJsonDocument(std::string_view text)
     return parseDocument<nlohmann::ordered_json>(text);
 }
 
+namespace formats {
+
+using Json = nlohmann::ordered_json;
+
+std::string dump(const Json& json)
+{
+    constexpr auto kStrict = Json::error_handler_t::strict;
+    // Scalars, keys and strings go through the library so that escaping stays its own; the
+    // nesting is walked here with an explicit stack, so no document is too deep to write.
+    struct Level {
+        const Json* container;
+        Json::const_iterator next;
+    };
+    try {
+        std::string text;
+        std::vector<Level> levels;
+        const auto writeValue = [&](const Json& value) {
+            if ((value.is_object() || value.is_array()) && !value.empty()) {
+                text.push_back(value.is_object() ? '{' : '[');
+                levels.push_back({ &value, value.cbegin() });
+            } else if (const std::optional<std::string_view> number = rawNumberText(value)) {
+                text.append(*number); // a foreign number as its file had it
+            } else {
+                text += value.dump(-1, ' ', false, kStrict);
+            }
+        };
+
+        writeValue(json);
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            const bool object = level.container->is_object();
+            if (level.next == level.container->cend()) {
+                text.push_back('\n');
+                text.append(2 * (levels.size() - 1), ' ');
+                text.push_back(object ? '}' : ']');
+                levels.pop_back();
+                continue;
+            }
+            if (level.next != level.container->cbegin())
+                text.push_back(',');
+            text.push_back('\n');
+            text.append(2 * levels.size(), ' ');
+            const Json::const_iterator item = level.next++;
+            if (object) {
+                text += Json(item.key()).dump(-1, ' ', false, kStrict);
+                text += ": ";
+            }
+            writeValue(*item); // may grow levels: `level` is not used after this
+        }
+        text.push_back('\n');
+        return text;
+    } catch (const Json::exception&) {
+        // Only bytes that are not UTF-8 get here (paths on Linux may hold any bytes).
+        return std::string();
+    }
+}
+
+} // namespace formats
+
 } // namespace zarnith

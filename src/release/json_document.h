@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zarnith {
@@ -42,5 +43,16 @@ std::optional<std::string_view> rawNumberText(const BasicJson& value)
         return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+
+namespace formats {
+
+// The one writer of the JSON files the installer writes or rewrites: two-space indentation, members in insertion order,
+// non-ASCII text as raw UTF-8, a final line feed. Numbers kept as written by
+// parseJsonDocument are written as they were. Strings must be valid UTF-8; a document that
+// holds other bytes gives an empty text (never valid output otherwise) instead of ending the
+// program. Works without recursion, at any depth.
+std::string dump(const nlohmann::ordered_json& json);
+
+} // namespace formats
 
 } // namespace zarnith

@@ -17,11 +17,11 @@ set(zarnith_fuzz_libraries
   fabric_loader_list zarnith_install
   fabric_profile zarnith_install
   launcher_profile zarnith_install
-  json_document zarnith_install
+  json_document zarnith_release
   prism_pack zarnith_install
-  prism_config zarnith_install
-  zip_reader zarnith_install
-  launcher_listing zarnith_install
+  prism_config zarnith_launchers
+  zip_reader zarnith_files
+  launcher_listing zarnith_installed
   # Only command_line.cpp of the start-up folder: its library would pull in every screen.
   command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp
   language zarnith_catalog)

@@ -4,7 +4,6 @@
 #include "release/json_document.h"
 
 #include "fuzz_check.h"
-#include "install/packs.h"
 
 #include <nlohmann/json.hpp>
 

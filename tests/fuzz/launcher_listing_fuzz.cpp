@@ -1,8 +1,8 @@
 // The files the listing of installed copies reads from launchers (fabric.mod.json, Prism's
 // mmc-pack.json, CurseForge's minecraftinstance.json, launcher_profiles.json): none crashes it,
 // every refusal has a reason, only plain version text comes out, and names only as shown text.
-#include "install/copies.h"
-#include "install/installed.h"
+#include "installed/copies.h"
+#include "installed/installed.h"
 #include "release/untrusted_text.h"
 
 #include "fuzz_check.h"

@@ -1,7 +1,7 @@
 // Prism Launcher's prismlauncher.cfg, read from a data folder to find where the instances live.
 // The folder is made once per process (in memory when /dev/shm is there); each input only
 // rewrites the one file.
-#include "install/prism.h"
+#include "launchers/launcher_files.h"
 
 #include "fuzz_check.h"
 

@@ -3,7 +3,6 @@
 #include "install/prism.h"
 
 #include "fuzz_check.h"
-#include "install/packs.h"
 #include "release/json_document.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // A jar from a launcher's mods folder: whatever its bytes, the reader stays inside them, inflates
 // no more than the limit and gives a reason for every refusal.
-#include "install/zip_reader.h"
+#include "files/zip_reader.h"
 
 #include "fuzz_check.h"
 

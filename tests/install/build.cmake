@@ -6,14 +6,6 @@ if(NOT WIN32)
   target_link_libraries(install_launcher_profile_benchmark PRIVATE zarnith_install benchmark::benchmark)
 endif()
 
-# The process tests start this program under the names of the programs they stand in for.
-if(WIN32)
-  add_executable(install_stand_in ${CMAKE_CURRENT_SOURCE_DIR}/install/stand_in_windows.cpp)
-  target_link_options(install_stand_in PRIVATE -municode)
-  add_dependencies(install_tests install_stand_in)
-  target_compile_definitions(install_tests PRIVATE ZARNITH_STAND_IN="$<TARGET_FILE:install_stand_in>")
-endif()
-
 # The tests make jars and databases of their own. On Linux the headers are the system's.
 if(WIN32)
   target_include_directories(install_tests SYSTEM PRIVATE ${ZARNITH_LIBDEFLATE_INCLUDE} ${ZARNITH_SQLITE_INCLUDE})

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/message_text.h"
 
 namespace zarnith {

@@ -1,7 +1,7 @@
 // Whether a write survives a power cut can't be seen without cutting the power, but the calls
 // that make it survive can: this test program defines fsync and rename itself, records them and
 // passes them on to the C library.
-#include "install/files.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/message_text.h"
 #include "support/temp_folder.h"
 

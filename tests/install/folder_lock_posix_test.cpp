@@ -1,4 +1,4 @@
-#include "install/folder_lock.h"
+#include "files/folder_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <vector>
 #include <thread>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/message_text.h"
 #include "support/small_disk.h"
 

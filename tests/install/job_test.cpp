@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "install/destination_rig.h"
+#include "support/destination_rig.h"
 #include "net/sha256.h"
 #include "support/http_server.h"
 #include "support/message_text.h"

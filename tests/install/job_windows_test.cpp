@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "install/destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/temp_folder.h"
 
 namespace zarnith {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "release/json_document.h"
 #include "support/message_text.h"
 

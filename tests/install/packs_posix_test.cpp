@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/run_program.h"
 
 // Packages read back by Python's zipfile and by unzip, readers of their own that only the Linux

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/message_text.h"
 
 namespace zarnith {
@@ -78,35 +78,6 @@ TEST(PackIndexes, CurseForgeManifestText)
               "  \"files\": [],\n"
               "  \"overrides\": \"overrides\"\n"
               "}\n");
-}
-
-TEST(Dump, WritesRawUtf8AndRefusesOtherBytes)
-{
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["z"] = "caf\xC3\xA9 \xE2\x80\xA6 \"q\"\n";
-    json["a"] = nlohmann::ordered_json::object();
-    json["n"] = -3;
-    EXPECT_EQ(formats::dump(json), "{\n  \"z\": \"caf\xC3\xA9 \xE2\x80\xA6 \\\"q\\\"\\n\",\n  \"a\": {},\n  \"n\": -3\n}\n");
-
-    json["bad"] = "/home/\xFF\xFE";
-    EXPECT_EQ(formats::dump(json), "");
-}
-
-// The writer walks documents itself; its text must stay the library's pretty print.
-TEST(Dump, WritesWhatTheLibrarysPrettyPrinterWrites)
-{
-    using Json = nlohmann::ordered_json;
-    std::vector<std::string> texts = {
-        R"({"a":[],"b":{},"c":[[],[{}],{"d":[1,-2,1.5,true,false,null]}],"e":"tab\t\u0001 \u007f \\ / \u00e9"})",
-        R"([])", R"("top")", R"(12)", R"([[[[["deep"]]]]])",
-    };
-    for (const char* fixture : { "minecraft/launcher_profiles.json", "prism/instances/Vanilla/mmc-pack.json",
-                                 "fabric-meta/profile-1.21.11-0.17.3.json", "fabric-meta/loader-list-1.21.11.json" })
-        texts.push_back(test::destinationFixture(fixture));
-    for (const std::string& text : texts) {
-        const Json json = Json::parse(text);
-        EXPECT_EQ(formats::dump(json), json.dump(2, ' ', false) + "\n") << text.substr(0, 60);
-    }
 }
 
 // A package becomes final only with a checked jar and a loader; Fabric's failure, met while the

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/files.h"
+#include "files/files.h"
 #include "support/message_text.h"
 
 namespace zarnith {

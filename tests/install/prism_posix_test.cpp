@@ -1,4 +1,5 @@
 #include "install/prism.h"
+#include "launchers/launcher_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 
 // Staging left by killed runs beside a link, which only the Linux tests can plant, and instance
 // folders named in the settings as Linux paths.

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/message_text.h"
 
 namespace zarnith {

@@ -1,4 +1,4 @@
-#include "install/update_in_place.h"
+#include "installed/update_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "install/destination_rig.h"
-#include "install/files.h"
+#include "support/destination_rig.h"
+#include "files/files.h"
 #include "install/job.h"
 #include "net/sha256.h"
 #include "support/message_text.h"

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Every project include of a folder's sources and tests must name the folder itself or a folder its
-# library links. Usage: includes.sh <source root> <folder>=<linked folder>,... ...
+# library links, and a folder's library links only folders listed before it (bottom-up), so that no
+# include can run upward by way of a link. Usage: includes.sh <source root> <folder>=<linked folder>,... ...
 set -euo pipefail
 root=$1
 shift
 status=0
+folders=,
+for rule in "$@"; do folders+="${rule%%=*},"; done
+below=,
 for rule in "$@"; do
   folder=${rule%%=*}
+  links=${rule#*=}
+  for linked in ${links//,/ }; do
+    # Libraries that are no folder of ours (the window's toolkit, the embedded art) don't count.
+    if [[ $folders == *",$linked,"* && $below != *",$linked,"* ]]; then
+      echo "$folder links $linked, which is not listed below it" >&2
+      status=1
+    fi
+  done
+  below+="$folder,"
   files=$(find "$root/src/$folder" "$root/tests/$folder" \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null || true)
   [ -z "$files" ] && continue
   # Test sources may also use the shared test support and their own folder's local headers.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "install/destination_rig.h"
+#include "support/destination_rig.h"
 #include "support/run_program.h"
 
 namespace zarnith {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "install/folder_lock.h"
+#include "files/folder_lock.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"

@@ -2,8 +2,8 @@
 // at the places the layout fixes, for every destination, at several scales and window sizes,
 // and after key presses that move through the screens.
 
-#include "install/destination_rig.h"
-#include "install/launchers.h"
+#include "support/destination_rig.h"
+#include "launchers/launchers.h"
 #include "install/plan.h"
 #include "install/run.h"
 #include "release/release_list.h"

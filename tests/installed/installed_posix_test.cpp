@@ -1,0 +1,127 @@
+#include "installed/installed.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "installed/copies.h"
+#include "files/files.h"
+#include "support/message_text.h"
+#include "support/temp_folder.h"
+#include "support/test_jar.h"
+
+// Listings with links in the way, which only the Linux tests can plant.
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+using test::writeTestFile;
+
+const std::string kCopy = test::modJar("zarnith", "1.0.2");
+
+// Every entry below a folder with its kind, size and time: what a read-only listing keeps.
+std::map<std::string, std::string> tree(const fs::path& root)
+{
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        const auto status = it->symlink_status(e);
+        std::string kind = std::to_string(static_cast<int>(status.type()));
+        if (fs::is_regular_file(status))
+            kind += " " + std::to_string(fs::file_size(it->path(), e)) + " " +
+                    std::to_string(fs::last_write_time(it->path(), e).time_since_epoch().count());
+        out[it->path().lexically_relative(root).string()] = kind;
+    }
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<InstalledCopy>& copies)
+{
+    std::vector<std::string> out;
+    for (const InstalledCopy& copy : copies)
+        out.push_back(copy.instance + "|" + fs::path(copy.copy.path).filename().string() + "|" + copy.copy.version + "|" +
+                      copy.versions.minecraft + "|" + copy.versions.loader + "|" + copy.versions.loaderVersion);
+    return out;
+}
+
+bool skippedHas(const Installed& installed, const std::string& text)
+{
+    for (const Skipped& s : installed.skipped)
+        if ((s.path + ": " + s.reason.str()).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(Installed, AFolderHoldsCopiesByTheirIdNotTheirName)
+{
+    TempFolder temp;
+    const fs::path folder = temp / "mods";
+    ASSERT_TRUE(writeTestFile(folder / "zarnith-1.0.2.jar", kCopy));
+    ASSERT_TRUE(writeTestFile(folder / "Renamed.JAR", test::modJar("zarnith", "1.0.1")));
+    ASSERT_TRUE(writeTestFile(folder / "sodium-0.6.jar", test::modJar("sodium", "0.6")));
+    ASSERT_TRUE(writeTestFile(folder / "zarnith-addon-1.jar", test::modJar("zarnith-addon", "1")));
+    ASSERT_TRUE(writeTestFile(folder / "zarnith-broken.jar", "not a zip"));
+    ASSERT_TRUE(writeTestFile(folder / "zarnith-forge.jar", test::makeZip({{"mods.toml", "x"}})));
+    ASSERT_TRUE(writeTestFile(folder / "zarnith-odd.jar", test::modJar("zarnith", "1.0\\u001b[2J")));
+    ASSERT_TRUE(writeTestFile(folder / "broken-other.jar", "not a zip either"));
+    ASSERT_TRUE(writeTestFile(folder / "zarnith-notes.txt", kCopy));
+    ASSERT_TRUE(writeTestFile(temp / "outside" / "zarnith-9.jar", kCopy));
+    fs::create_symlink(temp / "outside" / "zarnith-9.jar", folder / "zarnith-9.jar");
+    fs::create_directories(folder / "zarnith-folder.jar");
+
+    const auto before = tree(temp.path());
+    const Installed installed = listInstalled({Destination::OtherFolder, folder.string(), true});
+    EXPECT_EQ(tree(temp.path()), before) << "listing changed the folder";
+
+    ASSERT_EQ(installed.copies.size(), 5u);
+    EXPECT_EQ(names(installed.copies), (std::vector<std::string>{"|Renamed.JAR|1.0.1|||", "|zarnith-1.0.2.jar|1.0.2|||",
+                                                                 "|zarnith-broken.jar||||", "|zarnith-forge.jar||||",
+                                                                 "|zarnith-odd.jar||||"}));
+    EXPECT_TRUE(installed.copies[1].copy.readable());
+    EXPECT_EQ(installed.copies[1].copy.size, kCopy.size());
+    EXPECT_EQ(installed.copies[2].copy.problem, "not a ZIP archive");
+    EXPECT_EQ(installed.copies[3].copy.problem, "it has no fabric.mod.json");
+    EXPECT_EQ(installed.copies[4].copy.problem, "its fabric.mod.json has no plain version");
+    EXPECT_TRUE(skippedHas(installed, "zarnith-9.jar: it is a link that leads out of"));
+
+    EXPECT_TRUE(listInstalled({Destination::OtherFolder, (temp / "none").string(), false}).copies.empty());
+}
+
+TEST(Installed, PrismInstancesWithTheirVersions)
+{
+    TempFolder temp;
+    const fs::path data = temp / "PrismLauncher";
+    ASSERT_TRUE(writeTestFile(data / "prismlauncher.cfg", "[General]\nInstanceDir=games\n"));
+    const fs::path games = data / "games";
+    const std::string pack = R"({"components":[{"uid":"net.minecraft","version":"1.21.11"},
+        {"uid":"net.fabricmc.intermediary","version":"1.21.11"},{"uid":"net.fabricmc.fabric-loader","version":"0.17.3"}],
+        "formatVersion":1})";
+    ASSERT_TRUE(writeTestFile(games / "ZARNITH" / "mmc-pack.json", pack));
+    ASSERT_TRUE(writeTestFile(games / "ZARNITH" / "minecraft" / "mods" / "zarnith-1.0.2.jar", kCopy));
+    ASSERT_TRUE(writeTestFile(games / "ZARNITH" / "minecraft" / "saves" / "World" / "level.dat", "world"));
+    ASSERT_TRUE(writeTestFile(games / "Dotted" / "mmc-pack.json", "{\"components\": 5}"));
+    ASSERT_TRUE(writeTestFile(games / "Dotted" / ".minecraft" / "mods" / "zarnith-1.0.1.jar", test::modJar("zarnith", "1.0.1")));
+    ASSERT_TRUE(writeTestFile(games / "Vanilla" / "minecraft" / "mods" / "sodium.jar", test::modJar("sodium", "1")));
+    ASSERT_TRUE(writeTestFile(games / ".tmp" / "zarnith-1" / "minecraft" / "mods" / "zarnith-1.0.3.jar", kCopy));
+    ASSERT_TRUE(writeTestFile(temp / "elsewhere" / "minecraft" / "mods" / "zarnith-1.0.0.jar", kCopy));
+    fs::create_directory_symlink(temp / "elsewhere", games / "Linked");
+    ASSERT_TRUE(writeTestFile(data / "instances" / "Default" / "minecraft" / "mods" / "zarnith-1.jar", kCopy));
+
+    const auto before = tree(temp.path());
+    const Installed installed = listInstalled({Destination::PrismLauncher, data.string(), true});
+    EXPECT_EQ(tree(temp.path()), before);
+    EXPECT_EQ(names(installed.copies), (std::vector<std::string>{"Dotted|zarnith-1.0.1.jar|1.0.1|||",
+                                                                 "ZARNITH|zarnith-1.0.2.jar|1.0.2|1.21.11|fabric|0.17.3"}));
+    EXPECT_TRUE(skippedHas(installed, "Linked: it is a link that leads out of"));
+    EXPECT_TRUE(skippedHas(installed, "mmc-pack.json: it has no list of components; the versions of its instance are unknown"));
+}
+
+} // namespace
+} // namespace zarnith

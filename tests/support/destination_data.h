@@ -1,0 +1,21 @@
+// The launcher files and Fabric answers the destination tests start from (tests/data/destinations).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace zarnith::test {
+
+inline std::filesystem::path destinationData(const std::string& relative)
+{
+    return std::filesystem::path(ZARNITH_TEST_DATA_DIR) / "destinations" / relative;
+}
+
+inline std::string destinationFixture(const std::string& relative)
+{
+    return readTestFile(destinationData(relative)).value_or("");
+}
+
+} // namespace zarnith::test
