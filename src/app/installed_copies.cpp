@@ -10,8 +10,6 @@ namespace zarnith {
 
 namespace {
 
-// No listed release is larger; a larger file can't be intact and is not read through.
-constexpr std::uint64_t kMaxReleaseBytes = 536870912;
 
 std::size_t indexOf(Destination destination) {
     const int index = static_cast<int>(destination);

@@ -1,5 +1,7 @@
 #pragma once
 
+// files: the installer's only way to the disk and its archive formats; it knows no launcher.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

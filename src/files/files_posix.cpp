@@ -12,6 +12,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "format/ascii.h"
+
 namespace zarnith::files_sys {
 
 namespace fs = std::filesystem;
@@ -390,11 +392,10 @@ std::string randomHex(std::size_t count)
         bits[0] ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
         bits[1] ^= static_cast<std::uint64_t>(::getpid()) * 0x9e3779b97f4a7c15ull + counter.fetch_add(1);
     }
-    constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t word = bits[(i / 16) % 4];
-        text.push_back(kDigits[(word >> ((i % 16) * 4)) & 0xf]);
+        text.push_back(ascii::kLowerHexDigits[(word >> ((i % 16) * 4)) & 0xf]);
     }
     return text;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "format/ascii.h"
+
 // A file this run writes is opened without FILE_SHARE_DELETE: while the handle lives nobody
 // else can remove or rename it, which is what the lock on a temporary does on Linux, and the
 // rename that commits it goes through the handle itself.
@@ -565,11 +567,10 @@ std::string randomHex(std::size_t count)
         bits[1] ^= static_cast<std::uint64_t>(::GetCurrentProcessId()) * 0x9e3779b97f4a7c15ull +
                    static_cast<std::uint64_t>(::InterlockedIncrement64(&counter));
     }
-    constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t word = bits[(i / 16) % 4];
-        text.push_back(kDigits[(word >> ((i % 16) * 4)) & 0xf]);
+        text.push_back(ascii::kLowerHexDigits[(word >> ((i % 16) * 4)) & 0xf]);
     }
     return text;
 }

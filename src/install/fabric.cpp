@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "format/ascii.h"
 #include "files/files.h"
 #include "install/job.h"
 #include "release/deployment.h"
@@ -27,19 +28,9 @@ std::string pathSegment(std::string_view text)
 {
     const bool onlyDots = text.find_first_not_of('.') == std::string_view::npos;
     std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '~' || (byte == '.' && !onlyDots);
-        if (unreserved) {
-            out.push_back(c);
-        } else {
-            constexpr const char* kHex = "0123456789ABCDEF";
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
-        }
-    }
+    ascii::appendPercentEncoded(out, text, [onlyDots](unsigned char byte) {
+        return ascii::isAlnum(byte) || byte == '-' || byte == '_' || byte == '~' || (byte == '.' && !onlyDots);
+    });
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "format/ascii.h"
 #include "format/format.h"
 #include "installed/copies.h"
 #include "files/files.h"
@@ -35,14 +36,6 @@ catalog::Message noDownloadsFolder()
 // Long enough to ride out another run's last writes, short enough not to look stuck.
 constexpr double kLockWaitSeconds = 5.0;
 
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool isRegularFile(const fs::path& path)
 {
@@ -489,12 +482,12 @@ void InstallJob::noteReplaced(const fs::path& directory)
     std::vector<ModCopy> copies;
     std::vector<Skipped> skipped;
     findCopies(directory, directory, copies, skipped);
-    const std::string own = lowerAscii(context.release.fileName);
+    const std::string own = ascii::lower(context.release.fileName);
     std::string newest;
     bool sameDiffers = false;
     bool sameFound = false;
     for (const ModCopy& copy : copies) {
-        const std::string name = lowerAscii(utf8FromPath(pathFromUtf8(copy.path).filename()));
+        const std::string name = ascii::lower(utf8FromPath(pathFromUtf8(copy.path).filename()));
         if (!copy.readable() || (name != own && !hasCopyName(name)))
             continue;
         if (copy.version == context.release.version) {
@@ -524,11 +517,11 @@ bool InstallJob::placeJar(const std::string& folder, catalog::Message& stepError
 
     // Older copies go only once the new jar is in place. Listed first, removed after, so the
     // listing never sees its own removals.
-    const std::string keep = lowerAscii(fileName);
+    const std::string keep = ascii::lower(fileName);
     std::vector<fs::path> older;
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = lowerAscii(utf8FromPath(it->path().filename()));
+        const std::string name = ascii::lower(utf8FromPath(it->path().filename()));
         if (name == keep || !hasCopyName(name))
             continue;
         if (isRegularFile(it->path()))

@@ -1,5 +1,7 @@
 #pragma once
 
+// install: the installation itself, planned as steps and run by the job.
+
 #include <cstdint>
 #include <string>
 #include <vector>

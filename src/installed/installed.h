@@ -1,5 +1,7 @@
 #pragma once
 
+// installed: what ZARNITH a destination holds, read without network, and taking it out again.
+
 #include <filesystem>
 #include <map>
 #include <optional>

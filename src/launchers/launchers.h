@@ -1,5 +1,8 @@
 #pragma once
 
+// launchers: the destinations, where each launcher keeps its data and what its files say, and
+// starting programs.
+
 #include <array>
 #include <initializer_list>
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "format/ascii.h"
 #include "files/files.h"
 #include "release/untrusted_text.h"
 
@@ -29,20 +30,10 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // A file: URI keeps the path's bytes whatever they are.
 std::string fileUri(const std::string& path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string uri = "file:";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plainByte = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                               (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plainByte) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 15];
-        }
-    }
+    ascii::appendPercentEncoded(uri, path, [](unsigned char byte) {
+        return ascii::isAlnum(byte) || byte == '/' || byte == '-' || byte == '_' || byte == '.' || byte == '~';
+    });
     return uri;
 }
 

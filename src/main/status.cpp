@@ -27,8 +27,6 @@ namespace zarnith {
 namespace {
 
 constexpr std::uint64_t kReleaseListLimit = 16777216;
-// No listed release is larger; a larger file can't be intact and is not read through.
-constexpr std::uint64_t kMaxReleaseBytes = 536870912;
 
 struct Row {
     InstalledCopy copy;

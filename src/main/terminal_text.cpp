@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "format/ascii.h"
+
 namespace zarnith {
 
 namespace {
@@ -45,8 +47,6 @@ std::size_t decodeUtf8(std::string_view text, std::uint32_t& codePoint)
     return length;
 }
 
-constexpr const char* kHex = "0123456789abcdef";
-
 } // namespace
 
 std::string escapeControls(std::string_view text)
@@ -64,13 +64,13 @@ std::string escapeControls(std::string_view text)
         const std::size_t length = lead >= 0x80 ? decodeUtf8(text, codePoint) : 0;
         if (length == 0) { // a C0 control, DEL or a byte that starts no UTF-8 character
             out += "\\x";
-            out.push_back(kHex[lead >> 4]);
-            out.push_back(kHex[lead & 0x0F]);
+            out.push_back(ascii::kLowerHexDigits[lead >> 4]);
+            out.push_back(ascii::kLowerHexDigits[lead & 0x0F]);
             text.remove_prefix(1);
         } else if (isHiddenCodePoint(codePoint)) {
             out += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4)
-                out.push_back(kHex[(codePoint >> shift) & 0x0F]);
+                out.push_back(ascii::kLowerHexDigits[(codePoint >> shift) & 0x0F]);
             text.remove_prefix(length);
         } else {
             out.append(text.substr(0, length));

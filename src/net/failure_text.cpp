@@ -1,5 +1,7 @@
 #include "net/failure_text.h"
 
+#include <optional>
+
 namespace zarnith::net {
 
 namespace {
@@ -35,30 +37,55 @@ catalog::Message layerSentence(const Response& response)
 
 } // namespace
 
-catalog::Message failureReason(const Response& response)
+namespace {
+
+// A failure the transport classified, in both of its forms: a reason inside a longer message and
+// a sentence of its own. One table keeps the two in step.
+struct TransportWords {
+    catalog::Message reason;
+    catalog::Message sentence;
+};
+
+std::optional<TransportWords> transportWords(const Response& response)
 {
     const std::string& host = response.host;
     switch (response.failure) {
     case Failure::ConnectionRefused:
-        // TRANSLATORS: a reason inside a longer message ("Couldn't download ZARNITH: <reason>."); %1$s is a host name.
-        return catalog::msg("couldn't reach %1$s. Check your internet connection, then try again", host);
+        return TransportWords{
+            // TRANSLATORS: a reason inside a longer message ("Couldn't download ZARNITH: <reason>."); %1$s is a host name.
+            catalog::msg("couldn't reach %1$s. Check your internet connection, then try again", host),
+            // TRANSLATORS: %1$s is a host name.
+            catalog::msg("Couldn't reach %1$s. Check your internet connection, then try again.", host)};
     case Failure::TimedOut:
         // With a status the server had started to answer: the body stopped coming.
         if (response.status != 0)
-            return catalog::msg("the download from %1$s stalled. Check your internet connection, then try again", host);
-        return catalog::msg("%1$s didn't answer in time. Check your internet connection, then try again", host);
+            return TransportWords{
+                catalog::msg("the download from %1$s stalled. Check your internet connection, then try again", host),
+                catalog::msg("The download from %1$s stalled. Check your internet connection, then try again.", host)};
+        return TransportWords{
+            catalog::msg("%1$s didn't answer in time. Check your internet connection, then try again", host),
+            catalog::msg("%1$s didn't answer in time. Check your internet connection, then try again.", host)};
     case Failure::Tls:
-        return catalog::msg(
-            "couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again",
-            host);
+        return TransportWords{
+            catalog::msg(
+                "couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again",
+                host),
+            catalog::msg(
+                "Couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again.",
+                host)};
     case Failure::RedirectRefused:
-        return catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later", host);
+        return TransportWords{
+            catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later", host),
+            catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later.", host)};
     case Failure::TooLittleData:
-        return catalog::msg("the connection to %1$s ended before everything arrived. Try again", host);
+        return TransportWords{
+            catalog::msg("the connection to %1$s ended before everything arrived. Try again", host),
+            catalog::msg("The connection to %1$s ended before everything arrived. Try again.", host)};
     case Failure::Cancelled:
-        return catalog::msg("cancelled");
+        return TransportWords{catalog::msg("cancelled"), catalog::msg("Cancelled.")};
     case Failure::Other:
-        return catalog::msg("the connection to %1$s failed. Try again in a moment", host);
+        return TransportWords{catalog::msg("the connection to %1$s failed. Try again in a moment", host),
+                              catalog::msg("The connection to %1$s failed. Try again in a moment.", host)};
     case Failure::None:
     case Failure::InvalidAddress:
     case Failure::LibraryMissing:
@@ -68,6 +95,15 @@ catalog::Message failureReason(const Response& response)
     case Failure::NotSaved:
         break;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+catalog::Message failureReason(const Response& response)
+{
+    if (std::optional<TransportWords> words = transportWords(response))
+        return std::move(words->reason);
     return response.error;
 }
 
@@ -79,36 +115,8 @@ catalog::Message failureMessage(catalog::Message what, const Response& response)
 
 catalog::Message failureSentence(const Response& response)
 {
-    const std::string& host = response.host;
-    switch (response.failure) {
-    case Failure::ConnectionRefused:
-        // TRANSLATORS: %1$s is a host name.
-        return catalog::msg("Couldn't reach %1$s. Check your internet connection, then try again.", host);
-    case Failure::TimedOut:
-        if (response.status != 0)
-            return catalog::msg("The download from %1$s stalled. Check your internet connection, then try again.", host);
-        return catalog::msg("%1$s didn't answer in time. Check your internet connection, then try again.", host);
-    case Failure::Tls:
-        return catalog::msg(
-            "Couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again.",
-            host);
-    case Failure::RedirectRefused:
-        return catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later.", host);
-    case Failure::TooLittleData:
-        return catalog::msg("The connection to %1$s ended before everything arrived. Try again.", host);
-    case Failure::Cancelled:
-        return catalog::msg("Cancelled.");
-    case Failure::Other:
-        return catalog::msg("The connection to %1$s failed. Try again in a moment.", host);
-    case Failure::None:
-    case Failure::InvalidAddress:
-    case Failure::LibraryMissing:
-    case Failure::NameNotResolved:
-    case Failure::HttpStatus:
-    case Failure::TooMuchData:
-    case Failure::NotSaved:
-        break;
-    }
+    if (std::optional<TransportWords> words = transportWords(response))
+        return std::move(words->sentence);
     return layerSentence(response);
 }
 

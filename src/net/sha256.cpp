@@ -1,5 +1,6 @@
 #include "net/sha256.h"
 
+#include "format/ascii.h"
 #include "net/sha256_compress.h"
 
 #include <algorithm>
@@ -133,12 +134,6 @@ CompressFn activeCompress()
 
 } // namespace sha256
 
-namespace {
-
-const char kDigits[] = "0123456789abcdef";
-
-} // namespace
-
 Sha256::Sha256()
     : state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
 {
@@ -201,7 +196,7 @@ std::string Sha256::finishHex()
     std::string out(64, '0');
     for (int i = 0; i < 8; ++i) {
         for (int nibble = 0; nibble < 8; ++nibble)
-            out[8 * i + nibble] = kDigits[(state[i] >> (28 - 4 * nibble)) & 0xf];
+            out[8 * i + nibble] = ascii::kLowerHexDigits[(state[i] >> (28 - 4 * nibble)) & 0xf];
     }
     return out;
 }

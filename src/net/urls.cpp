@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
+#include "format/ascii.h"
+
 namespace zarnith {
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool isAlnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+using ascii::isAlnum;
 
 std::string lowerCopy(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
+    return ascii::lower(std::string(text));
 }
 
 std::uint16_t defaultPort(std::string_view scheme) { return scheme == "https" ? 443 : 80; }
@@ -116,24 +113,15 @@ std::string originOf(std::string_view url)
 
 std::string fileUrl(const std::filesystem::path& path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     // UTF-8 on every system (on Linux the path's own bytes, whatever they are).
     const std::u8string generic = path.generic_u8string();
     std::string url = "file://";
     if (generic.empty() || generic.front() != u8'/')
         url += '/';
-    url.reserve(url.size() + generic.size());
-    for (char8_t unit : generic) {
-        const char c = char(unit);
-        unsigned char byte = (unsigned char)c;
-        if (isAlnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':') {
-            url += c;
-        } else {
-            url += '%';
-            url += kHex[byte >> 4];
-            url += kHex[byte & 0x0F];
-        }
-    }
+    const std::string_view bytes(reinterpret_cast<const char*>(generic.data()), generic.size());
+    ascii::appendPercentEncoded(url, bytes, [](unsigned char byte) {
+        return isAlnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/' || byte == ':';
+    });
     return url;
 }
 

@@ -1,5 +1,6 @@
 #include "release/release_list.h"
 
+#include "format/ascii.h"
 #include "release/deployment.h"
 #include "release/json_document.h"
 #include "net/urls.h"
@@ -15,8 +16,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::uint64_t kMaxJarBytes = 536870912; // 512 MiB
-
 constexpr const char* kSampleDigest = "31e87369a43ec31a49c15718a63666c0240ec526e7592ecde0d1defc38794573";
 
 // A member that is not a string reads as empty.
@@ -28,9 +27,7 @@ std::string stringMember(const Json& object, const char* name)
     return it->get<std::string>();
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using ascii::isHexDigit;
 
 // The name is used as one file name in the destination folder, so it must be a safe name
 // (no separators, no dot names, no control characters, short enough for the temporary name).
@@ -39,8 +36,7 @@ bool isSafeJarName(std::string_view name)
     if (name.size() <= 4 || !isSafeName(name))
         return false;
     std::string_view tail = name.substr(name.size() - 4);
-    return lowerAscii(tail[0]) == '.' && lowerAscii(tail[1]) == 'j' && lowerAscii(tail[2]) == 'a' &&
-           lowerAscii(tail[3]) == 'r';
+    return ascii::lower(std::string(tail)) == ".jar";
 }
 
 bool isTrustedArtifact(const std::string& url, const ManifestSource& source)
@@ -58,7 +54,7 @@ std::optional<std::uint64_t> readSize(const Json& entry)
     if (it == entry.end() || !it->is_number_unsigned())
         return std::nullopt;
     std::uint64_t size = it->get<std::uint64_t>();
-    if (size < 1 || size > kMaxJarBytes)
+    if (size < 1 || size > kMaxReleaseBytes)
         return std::nullopt;
     return size;
 }
@@ -121,7 +117,7 @@ std::optional<ReleaseFile> readEntry(const Json& entry, const ManifestSource& so
         return std::nullopt;
     if (release.sha256.size() != 64 || !std::all_of(release.sha256.begin(), release.sha256.end(), isHexDigit))
         return std::nullopt;
-    std::transform(release.sha256.begin(), release.sha256.end(), release.sha256.begin(), lowerAscii);
+    release.sha256 = ascii::lower(std::move(release.sha256));
 
     std::optional<std::uint64_t> size = readSize(entry);
     if (!size)

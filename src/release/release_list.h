@@ -10,6 +10,10 @@
 
 namespace zarnith {
 
+// The largest jar a release list may name (512 MiB). A larger file can't be a listed release, so
+// the listing never reads one through to its digest.
+inline constexpr std::uint64_t kMaxReleaseBytes = 536870912;
+
 // One downloadable build of the mod, as accepted from the release list.
 struct ReleaseFile {
     std::string profileId;

@@ -12,6 +12,7 @@
 
 #include "support/destination_rig.h"
 #include "net/sha256.h"
+#include "folder_run.h"
 #include "support/http_server.h"
 #include "support/message_text.h"
 #include "support/small_disk.h"
@@ -28,37 +29,14 @@ using test::HttpReply;
 using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
+using test::folderContext;
+using test::pickedFrom;
+using test::sourceFor;
 using test::waitUntilFinished;
 using S = InstallStep::State;
 
 constexpr const char* kCancelled = "Installation cancelled. Nothing more was changed.";
 
-ManifestSource sourceFor(const std::string& listUrl)
-{
-    return {listUrl, "zarnith-default", "downloads.zarnith.dev", true};
-}
-
-// The release the program would have picked at start-up from this list.
-ReleaseFile pickedFrom(const HttpServer& server, const std::string& listUrl, const std::vector<ServedRelease>& served)
-{
-    catalog::Message error;
-    const auto releases = parseManifest(server.releaseList(served).dump(), sourceFor(listUrl), std::time(nullptr), error);
-    EXPECT_TRUE(releases) << error;
-    const auto latest = releases ? pickLatest(*releases, "zarnith-default") : std::nullopt;
-    EXPECT_TRUE(latest);
-    return latest.value_or(ReleaseFile{});
-}
-
-InstallJob::Context folderContext(const ReleaseFile& release, const std::string& listUrl, const std::string& folder)
-{
-    InstallJob::Context context;
-    context.release = release;
-    context.choice.destination = Destination::OtherFolder;
-    context.choice.folder = folder;
-    context.choice.found = true;
-    context.source = sourceFor(listUrl);
-    return context;
-}
 
 std::vector<InstallStep::State> states(const RunSnapshot& snapshot)
 {

@@ -12,6 +12,7 @@
 #include "installed/copies.h"
 #include "files/files.h"
 #include "support/message_text.h"
+#include "listing_probe.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -22,42 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 using test::writeTestFile;
+using test::names;
+using test::skippedHas;
+using test::tree;
 
 const std::string kCopy = test::modJar("zarnith", "1.0.2");
-
-// Every entry below a folder with its kind, size and time: what a read-only listing keeps.
-std::map<std::string, std::string> tree(const fs::path& root)
-{
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e;
-        const auto status = it->symlink_status(e);
-        std::string kind = std::to_string(static_cast<int>(status.type()));
-        if (fs::is_regular_file(status))
-            kind += " " + std::to_string(fs::file_size(it->path(), e)) + " " +
-                    std::to_string(fs::last_write_time(it->path(), e).time_since_epoch().count());
-        out[it->path().lexically_relative(root).string()] = kind;
-    }
-    return out;
-}
-
-std::vector<std::string> names(const std::vector<InstalledCopy>& copies)
-{
-    std::vector<std::string> out;
-    for (const InstalledCopy& copy : copies)
-        out.push_back(copy.instance + "|" + fs::path(copy.copy.path).filename().string() + "|" + copy.copy.version + "|" +
-                      copy.versions.minecraft + "|" + copy.versions.loader + "|" + copy.versions.loaderVersion);
-    return out;
-}
-
-bool skippedHas(const Installed& installed, const std::string& text)
-{
-    for (const Skipped& s : installed.skipped)
-        if ((s.path + ": " + s.reason.str()).find(text) != std::string::npos)
-            return true;
-    return false;
-}
 
 TEST(Installed, AFolderHoldsCopiesByTheirIdNotTheirName)
 {

@@ -14,19 +14,6 @@
 
 namespace zarnith::test {
 
-namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (auto& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-} // namespace
-
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const EnvironmentChanges& environment, const std::set<int>& closed)
 {
@@ -70,8 +57,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = programEnvironment(environment);
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> envpPointers = pointers(envp);
+    std::vector<char*> argvPointers = argumentPointers(argv);
+    std::vector<char*> envpPointers = argumentPointers(envp);
     const int spawned =
         posix_spawn(&mPid, program.c_str(), &actions, &attributes, argvPointers.data(), envpPointers.data());
     posix_spawn_file_actions_destroy(&actions);

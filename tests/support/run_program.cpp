@@ -41,7 +41,9 @@ EnvironmentChanges withLanguage(const EnvironmentChanges& changes)
     return result;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts)
+} // namespace
+
+std::vector<char*> argumentPointers(std::vector<std::string>& texts)
 {
     std::vector<char*> result;
     for (auto& text : texts)
@@ -49,8 +51,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     result.push_back(nullptr);
     return result;
 }
-
-} // namespace
 
 std::vector<std::string> programEnvironment(const EnvironmentChanges& requested)
 {
@@ -104,8 +104,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = programEnvironment(environment);
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> envpPointers = pointers(envp);
+    std::vector<char*> argvPointers = argumentPointers(argv);
+    std::vector<char*> envpPointers = argumentPointers(envp);
 
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(), envpPointers.data());

@@ -34,6 +34,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 // The environment runProgram starts a program with: the caller's, changed as said above.
 std::vector<std::string> programEnvironment(const EnvironmentChanges& environment);
 
+// The NUL-ended array of `texts` that exec and posix_spawn take; valid while `texts` is.
+std::vector<char*> argumentPointers(std::vector<std::string>& texts);
+
 // runProgram with the built installer (ZARNITH_INSTALLER_PATH).
 ProgramResult runInstaller(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
                            int timeoutSeconds = 300);
