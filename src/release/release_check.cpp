@@ -8,6 +8,7 @@
 #include "net/urls.h"
 #include "release/json_document.h"
 #include "release/latest_release.h"
+#include "release/list_signature.h"
 #include "release/untrusted_text.h"
 
 namespace zarnith {
@@ -52,6 +53,7 @@ void ReleaseCheck::run()
         case LatestRelease::Outcome::NotRead:
             message = net::withDetail(net::failureSentence(latest.response), net::failureDetail(latest.response));
             break;
+        case LatestRelease::Outcome::Refused:
         case LatestRelease::Outcome::Unusable:
             message = std::move(latest.error);
             break;
@@ -81,6 +83,11 @@ void ReleaseCheck::run()
         options.cancelled = [this] { return stop.load(); };
         std::string updateText;
         if (!net::getText(updateListUrl, updateText, options).ok)
+            return;
+        // Only a signed update list may announce an installer: a forged one would send the
+        // player to a download of its own choosing.
+        if (checkListSignature(updateListUrl, updateText, source.seen.get(), options.cancelled).outcome !=
+            ListSignature::Outcome::Verified)
             return;
         std::string ignored;
         std::optional<InstallerRelease> installer = parseInstallerRelease(updateText, ignored, source.trustedHost);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include "catalog/catalog.h"
 
 namespace zarnith {
+
+class SeenLists; // release/list_signature.h
 
 // One downloadable build of the mod, as accepted from the release list.
 struct ReleaseFile {
@@ -36,6 +39,12 @@ struct ManifestSource {
     std::string profileId;
     std::string trustedHost; // the only host artifact URLs are accepted from over https
     bool custom = false;     // url came from the command line: also trust its own loopback http origin
+    // The official list: refused unless signed by one of the project's keys. A list named on
+    // the command line is checked only when it comes with a signature.
+    bool signatureRequired = false;
+    // Where signed lists accepted before are remembered, so that an older one is refused; null
+    // means no such check and nothing recorded.
+    std::shared_ptr<SeenLists> seen = nullptr;
 };
 
 // Parses a release list and returns the entries that pass every check, in
