@@ -286,7 +286,7 @@ std::string helpText() {
                      std::string_view(kFabricMetaUrl)));
     // TRANSLATORS: the last line of --help; "How downloads are checked" is the title of a README
     // section, which stays in English.
-    out += tr("Signed release lists keep downloads honest: README.md, \"How downloads are checked\".") + "\n";
+    out += tr("Release lists are signed: see \"How downloads are checked\" in README.md.") + "\n";
     return out;
 }
 

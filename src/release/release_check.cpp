@@ -35,11 +35,19 @@ ReleaseCheck::~ReleaseCheck()
 ReleaseCheck::Result ReleaseCheck::result() const
 {
     std::lock_guard lock(mutex);
-    return {state, release, releases, error, updateVersion, updateUrl};
+    return {state, release, releases, error, updateVersion, updateUrl, done};
 }
 
 void ReleaseCheck::run()
 {
+    struct Done {
+        ReleaseCheck& check;
+        ~Done()
+        {
+            std::lock_guard lock(check.mutex);
+            check.done = true;
+        }
+    } markDone{*this};
     // An exception must not escape the thread (it would end the process); the
     // only one expected here is running out of memory.
     try {

@@ -16,6 +16,7 @@
 #include "install/job.h"
 #include "release/deployment.h"
 #include "support/http_server.h"
+#include "support/list_signing.h"
 #include "support/temp_folder.h"
 
 namespace zarnith {
@@ -349,7 +350,7 @@ TEST_F(AppTest, ReleaseCheckDeliversTheReleaseAndANewerInstaller) {
         std::string document = c.document;
         if (const size_t at = document.find("URL"); at != std::string::npos)
             document.replace(at, 3, trusted);
-        server.route("/installer/latest.json", HttpReply::json(document));
+        test::serveSigned(server, "/installer/latest.json", document);
 
         App app(services, Assets{}, liveConfig(home.string(), listUrl, server.url("/installer/latest.json")));
         ASSERT_NE(app.releaseCheck, nullptr);
