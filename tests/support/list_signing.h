@@ -16,7 +16,7 @@ std::string testKeyFile();
 
 struct SigningOptions {
     std::string key = testKeyFile();          // a minisign secret key file (made with -W)
-    std::optional<std::string> trustedComment; // minisign -t: never what the script does
+    std::optional<std::string> trustedComment = std::nullopt; // minisign -t: never what the script does
     bool legacy = false;                       // minisign -l: the "Ed" kind that is refused
 };
 
