@@ -12,6 +12,7 @@
 #include "support/list_signing.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_jar.h"
 
 namespace zarnith {
 namespace {
@@ -73,6 +74,7 @@ protected:
 TEST_F(SignedListTest, ASignedListIsInstalledFromAndSaysSo)
 {
     serveSignature(test::signList(list, "downloads.json"));
+    ASSERT_TRUE(test::writeTestFile(folder / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
     const test::ProgramResult result = install();
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "Installing ZARNITH 1.0.3 (zarnith-1.0.3.jar) into " + folder.string() + "\n"
@@ -81,6 +83,7 @@ TEST_F(SignedListTest, ASignedListIsInstalledFromAndSaysSo)
                           "  done: Check the file\n"
                           "  done: Copy ZARNITH into the folder\n"
                           "Installed.\n"
+                          "Updated from 1.0.2.\n"
                           "The release list was signed by ZARNITH's key.\n");
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(fs::exists(folder / "zarnith-1.0.3.jar"));
@@ -197,6 +200,26 @@ TEST_F(SignedListTest, TheInstallationsOwnReadingIsCheckedToo)
     EXPECT_EQ(result.err, "Failed: " + kMismatch);
     EXPECT_EQ(jarFetches(), 0);
     EXPECT_FALSE(fs::exists(folder / "zarnith-1.0.3.jar"));
+}
+
+TEST_F(SignedListTest, TheListingRefusesWhatTheInstallationRefuses)
+{
+    const test::EnvironmentChanges official = {{"HOME", temp.string()}, {"ZARNITH_TEST_OFFICIAL_ORIGIN", server.origin()}};
+    const test::ProgramResult unsigned_ = test::runInstaller({"--status", "text"}, official);
+    EXPECT_EQ(unsigned_.exitCode, 1);
+    EXPECT_EQ(unsigned_.err, "Couldn't read the release list: the release list isn't signed by ZARNITH's keys, so it "
+                             "may not come from ZARNITH.\n");
+
+    std::string changed = list;
+    changed.replace(changed.find("Test notes."), 11, "Test notez.");
+    server.route("/v1/downloads.json", HttpReply::json(changed));
+    serveSignature(test::signList(list, "downloads.json"));
+    const test::ProgramResult forged = test::runInstaller({"--status", "json", "--manifest-url", listUrl}, official);
+    EXPECT_EQ(forged.exitCode, 1);
+    EXPECT_EQ(forged.err, kMismatch);
+    const nlohmann::json listing = nlohmann::json::parse(forged.out, nullptr, false);
+    EXPECT_EQ(listing["offered"], nullptr) << forged.out;
+    EXPECT_EQ(listing["releaseList"], (nlohmann::json{{"signed", false}, {"keyId", nullptr}})) << forged.out;
 }
 
 TEST_F(SignedListTest, TheListingSaysWhoSignedTheListAndRecordsNothing)
