@@ -38,7 +38,9 @@ struct ManifestSource {
     std::string url;
     std::string profileId;
     std::string trustedHost; // the only host artifact URLs are accepted from over https
-    bool custom = false;     // url came from the command line: also trust its own loopback http origin
+    // url came from the command line (or a test build's stand-in server): also trust its own
+    // loopback http origin for the artifacts
+    bool custom = false;
     // The official list: refused unless signed by one of the project's keys. A list named on
     // the command line is checked only when it comes with a signature.
     bool signatureRequired = false;
