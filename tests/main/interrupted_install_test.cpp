@@ -18,7 +18,6 @@
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
-
 namespace zarnith {
 namespace {
 
