@@ -366,6 +366,17 @@ TEST_F(AppTest, ReleaseCheckDeliversTheReleaseAndANewerInstaller) {
     }
 }
 
+// The window refuses what the terminal refuses, in the same words.
+TEST_F(AppTest, AListWhoseSignatureFailsIsTheChecksError) {
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {ServedRelease{}});
+    server.route("/v1/downloads.json.minisig", HttpReply::text(test::signList("{}", "downloads.json")));
+    App app(services, Assets{}, liveConfig(home.string(), listUrl));
+    settleReleaseCheck(app);
+    EXPECT_FALSE(app.release.has_value());
+    EXPECT_EQ(app.releaseError, "the release list's signature doesn't match ZARNITH's keys, so it may have been "
+                                "changed on the way");
+}
+
 TEST_F(AppTest, ReleaseCheckFailureShowsUntilARetrySucceeds) {
     server.route("/v1/downloads.json", HttpReply::withStatus(503));
     App app(services, Assets{}, liveConfig(home.string(), server.url("/v1/downloads.json")));
