@@ -15,9 +15,9 @@ set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
 if(WIN32)
-  # The Windows build (cmake/mingw-w64.cmake): GoogleTest, libdeflate, SQLite and a static SDL3
+  # The Windows build (cmake/mingw-w64.cmake): GoogleTest, libdeflate, SQLite, libsodium and a static SDL3
   # come from the cache, built for Windows by tools/bootstrap.sh --windows.
-  foreach(dependency googletest-1.12.1-mingw libdeflate-1.14-mingw sqlite-3.40.1-mingw sdl3-3.2.10-mingw)
+  foreach(dependency googletest-1.12.1-mingw libdeflate-1.14-mingw sqlite-3.40.1-mingw libsodium-1.0.18-mingw sdl3-3.2.10-mingw)
     if(NOT EXISTS ${ZARNITH_DEPS_CACHE}/${dependency}/.done)
       message(FATAL_ERROR "${dependency} is missing: run tools/bootstrap.sh --windows")
     endif()

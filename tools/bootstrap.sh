@@ -22,11 +22,14 @@ DEFLATE_MINGW_DIR="$CACHE/libdeflate-1.14-mingw"
 SDL_MINGW_DIR="$CACHE/sdl3-3.2.10-mingw"
 SQLITE_VERSION="3.40.1-2+deb12u2"
 SQLITE_MINGW_DIR="$CACHE/sqlite-3.40.1-mingw"
+SODIUM_VERSION="1.0.18-1+deb12u1"
+SODIUM_MINGW_DIR="$CACHE/libsodium-1.0.18-mingw"
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libstb-dev libdeflate-dev libsqlite3-dev libcurl4-openssl-dev libcurl4
+  nlohmann-json3-dev libstb-dev libdeflate-dev libsqlite3-dev libsodium-dev libcurl4-openssl-dev libcurl4
+  minisign # the tests sign release lists as the publisher does
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdbus-1-dev libegl-dev libgl-dev
   xvfb xauth xdotool zenity imagemagick unzip zip jq python3 pngcheck
@@ -36,6 +39,8 @@ APT_PACKAGES=(
 WINDOWS_APT_PACKAGES=(
   cmake ninja-build make dpkg-dev nlohmann-json3-dev libstb-dev g++-mingw-w64-x86-64-posix wine64
   gcc tcl # SQLite's generators run on this machine
+  make autoconf automake libtool # libsodium's build: Debian's source is the tagged tree, without configure
+  minisign # the Windows tests sign release lists as the publisher does
   gettext # the message catalogs are compiled on this machine
   fonts-noto-core fonts-noto-extra fonts-wqy-microhei python3-fonttools python3-brotli python3-pil # the embedded fonts and the icon
 )
@@ -106,15 +111,16 @@ ensure_source_suites() {
   return 0
 }
 
-fetch_source() { # package version destination
-  local pkg=$1 ver=$2 dest=$3 work
+fetch_source() { # package version destination [patched]
+  local pkg=$1 ver=$2 dest=$3 patches=--skip-patches work
+  [ "${4:-}" = patched ] && patches=""
   work=$(mktemp -d)
   ( cd "$work" && apt-get source -qq --download-only "$pkg=$ver" >/dev/null 2>&1 ) || {
     ensure_source_suites
     ( cd "$work" && apt-get source -qq --download-only "$pkg=$ver" >/dev/null ) \
       || die "could not download the Debian source package $pkg $ver"
   }
-  ( cd "$work" && dpkg-source -x --skip-patches ./*.dsc src >/dev/null ) || die "could not unpack $pkg $ver"
+  ( cd "$work" && dpkg-source -x $patches ./*.dsc src >/dev/null ) || die "could not unpack $pkg $ver"
   rm -rf "$dest.part" && mv "$work/src" "$dest.part" && rm -rf "$work"
 }
 
@@ -249,11 +255,30 @@ build_sqlite_mingw() {
   touch "$SQLITE_MINGW_DIR/.done"
 }
 
+# libsodium for Windows, static, from the source package of the Linux build's libsodium-dev, with
+# Debian's patches (its security fixes) applied as in the binary package.
+build_sodium_mingw() {
+  [ -f "$SODIUM_MINGW_DIR/.done" ] && return 0
+  say "building libsodium $SODIUM_VERSION for Windows into $SODIUM_MINGW_DIR"
+  mkdir -p "$CACHE"
+  rm -rf "$SODIUM_MINGW_DIR" "$SODIUM_MINGW_DIR.src.part"
+  fetch_source libsodium "$SODIUM_VERSION" "$SODIUM_MINGW_DIR.src" patched
+  local src="$SODIUM_MINGW_DIR.src.part"
+  ( cd "$src" && autoreconf -fi >/dev/null 2>&1 && ./configure --host=x86_64-w64-mingw32 --prefix="$SODIUM_MINGW_DIR" --disable-shared --enable-static \
+      --disable-ssp --with-pic=no CC=x86_64-w64-mingw32-gcc-posix \
+      CFLAGS="-O2 -ffile-prefix-map=$src=libsodium" >/dev/null \
+    && make -s -j"$(nproc)" >/dev/null && make -s install >/dev/null ) \
+    || die "libsodium for Windows: build failed"
+  rm -rf "$src"
+  touch "$SODIUM_MINGW_DIR/.done"
+}
+
 if [ "${1:-}" = "--windows" ]; then
   install_packages "${WINDOWS_APT_PACKAGES[@]}"
   build_gtest_mingw
   build_deflate_mingw
   build_sqlite_mingw
+  build_sodium_mingw
   build_sdl3_mingw
   # The window's parts that are not platform code: Dear ImGui's sources and the embedded font.
   fetch_imgui

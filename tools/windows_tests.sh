@@ -65,6 +65,9 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
+# The installer's record of accepted release lists lives under %LOCALAPPDATA%, which Wine takes
+# from the prefix's user profile whatever the Unix environment says: with a prefix of this run's
+# own, every run starts with an empty record.
 # No Mono or Gecko: nothing here needs .NET or a browser, and Wine would offer to fetch them.
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 stage "creating the Wine prefix" "$wine" wineboot --init

@@ -106,6 +106,7 @@ RunSnapshot InstallJob::snapshot() const
     snapshot.replacedVersion = replacedVersion;
     snapshot.repaired = repaired;
     snapshot.updatedProfile = updatedProfile;
+    snapshot.listSigned = listSigned;
     return snapshot;
 }
 
@@ -294,6 +295,10 @@ bool InstallJob::readManifest(catalog::Message& stepError)
                                     net::failureDetail(read.response));
         return false;
     }
+    if (read.outcome == LatestRelease::Outcome::Refused) {
+        stepError = catalog::msg("%1$s: %2$s.", catalog::msg("Couldn't read the release list"), std::move(read.error));
+        return false;
+    }
     if (read.outcome == LatestRelease::Outcome::Unusable) {
         // TRANSLATORS: %1$s is the reason, e.g. "the release list is not valid JSON".
         stepError = catalog::msg("The release list can't be used: %1$s.", std::move(read.error));
@@ -303,6 +308,10 @@ bool InstallJob::readManifest(catalog::Message& stepError)
     if (!latest) {
         stepError = catalog::msg("The release list has no version of ZARNITH to install right now.");
         return false;
+    }
+    {
+        std::lock_guard lock(mutex);
+        listSigned = read.listSigned;
     }
     if (latest->sequence == context.release.sequence && latest->sha256 == context.release.sha256)
         return true;

@@ -130,6 +130,7 @@ private:
     std::string replacedVersion;
     bool repaired = false;
     std::string updatedProfile;
+    bool listSigned = false;
 
     std::thread worker; // last: starts after every field above is ready
 };

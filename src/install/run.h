@@ -30,6 +30,7 @@ struct RunSnapshot {
     std::string replacedVersion;
     bool repaired = false;
     std::string updatedProfile; // update in place: the profile's display name; otherwise empty
+    bool listSigned = false;    // the release list the run installed from was signed by a trusted key
 };
 
 // An installation in progress, real or previewed. Owned and driven by one thread.

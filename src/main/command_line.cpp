@@ -284,6 +284,9 @@ std::string helpText() {
                   tr("Fabric metadata service to use instead of %1$s\n"
                      "(an http or https URL; any other value stops the program)",
                      std::string_view(kFabricMetaUrl)));
+    // TRANSLATORS: the last line of --help; "How downloads are checked" is the title of a README
+    // section, which stays in English.
+    out += tr("Release lists are signed: see \"How downloads are checked\" in README.md.") + "\n";
     return out;
 }
 

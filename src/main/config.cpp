@@ -1,8 +1,11 @@
 #include "main/config.h"
 
 #include "host/resources.h"
+#include "release/release_list_state.h"
 #include "main/downloads_folder.h"
+#include "net/urls.h"
 #include "release/deployment.h"
+#include "release/test_build.h"
 
 namespace zarnith {
 
@@ -50,8 +53,22 @@ AppConfig makeConfig(const CommandLine& commandLine, bool preview) {
     config.source.profileId = "zarnith-default";
     config.source.trustedHost = kDownloadHost;
     config.source.custom = custom;
+    config.source.signatureRequired = !custom;
     if (!custom)
         config.updateUrl = kUpdateListUrl;
+    // A test build can stand a loopback server in for the download server: the official rules
+    // (signature required, the update list) then apply to it, and its own origin serves the jars.
+    if (const std::string origin = test_build::officialOrigin(); !custom && !origin.empty()) {
+        if (const std::optional<Url> url = parseUrl(origin + "/")) {
+            config.source.url = origin + "/v1/downloads.json";
+            config.updateUrl = origin + "/installer/latest.json";
+            config.source.trustedHost = url->host;
+            config.source.custom = true;
+        }
+    }
+    // The screenshot run reads no network and records nothing.
+    if (!preview)
+        config.source.seen = std::make_shared<ReleaseListState>(releaseListStatePath());
     config.findDownloadsFolder = findDownloadsFolder;
     config.iconUrl = "data:image/png;base64," +
                      formats::base64(std::string_view(reinterpret_cast<const char*>(res::kIcon), res::kIconSize));

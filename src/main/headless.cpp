@@ -113,6 +113,9 @@ int runHeadless(const CommandLine& commandLine)
         printLine(stderr, failureLine(net::failureMessage(catalog::msg("Couldn't read the release list"), latest.response).str(),
                                       net::failureDetail(latest.response)));
         return 1;
+    case LatestRelease::Outcome::Refused:
+        printLine(stderr, catalog::tr("%1$s: %2$s.", catalog::msg("Couldn't read the release list"), latest.error));
+        return 1;
     case LatestRelease::Outcome::Unusable:
         // TRANSLATORS: %1$s says what is wrong with the release list.
         printLine(stderr, catalog::tr("No release to install: %1$s", latest.error));
@@ -193,6 +196,8 @@ int runHeadless(const CommandLine& commandLine)
         if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version).str();
             !replaced.empty())
             printLine(stdout, replaced);
+        if (snapshot.listSigned)
+            printLine(stdout, catalog::tr("The release list was signed by ZARNITH's key."));
     }
     if (interrupted())
         endByInterruption();

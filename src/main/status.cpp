@@ -19,6 +19,7 @@
 #include "main/terminal_text.h"
 #include "net/failure_text.h"
 #include "net/http.h"
+#include "release/list_signature.h"
 #include "release/release_list.h"
 #include "release/versions.h"
 
@@ -42,8 +43,16 @@ void printLine(std::FILE* stream, const std::string& line)
     std::fflush(stream);
 }
 
-// The release list, or nothing after saying on standard error why it can't be used.
-std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& source)
+// Who signed the list the copies were compared with.
+struct ListSigner {
+    bool listSigned = false;
+    std::string keyId;
+};
+
+// The release list, or nothing after saying on standard error why it can't be used. Its
+// signature is held to the installation's rules, except that the listing keeps no record of
+// the lists it read.
+std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& source, ListSigner& signer)
 {
     net::Options options;
     options.maxBytes = kReleaseListLimit;
@@ -57,6 +66,22 @@ std::optional<std::vector<ReleaseFile>> readReleases(const ManifestSource& sourc
         printLine(stderr, line);
         return std::nullopt;
     }
+    const ListSignature signature = checkListSignature(source.url, body, nullptr, {});
+    const bool absent = signature.outcome == ListSignature::Outcome::Absent;
+    if (signature.outcome == ListSignature::Outcome::NotRead) {
+        std::string line = net::failureMessage(catalog::msg("Couldn't read the release list"), signature.response).str();
+        if (const std::string detail = net::failureDetail(signature.response); !detail.empty())
+            line = catalog::tr("%1$s (%2$s)", line, detail);
+        printLine(stderr, line);
+        return std::nullopt;
+    }
+    if (signature.outcome == ListSignature::Outcome::Refused || (absent && source.signatureRequired)) {
+        printLine(stderr, catalog::tr("%1$s: %2$s.", catalog::msg("Couldn't read the release list"),
+                                      absent ? signatureMissingText() : signatureMismatchText()));
+        return std::nullopt;
+    }
+    signer.listSigned = signature.outcome == ListSignature::Outcome::Verified;
+    signer.keyId = signature.keyId;
     catalog::Message error;
     auto releases = parseManifest(body, source, static_cast<std::int64_t>(std::time(nullptr)), error);
     if (!releases)
@@ -160,7 +185,7 @@ std::string english(const catalog::Message& message)
 }
 
 std::string jsonText(const std::vector<Row>& rows, const std::vector<Skipped>& skipped,
-                     const std::optional<ReleaseFile>& offered)
+                     const std::optional<ReleaseFile>& offered, const ListSigner& signer)
 {
     nlohmann::ordered_json root;
     root["schemaVersion"] = 1;
@@ -189,6 +214,8 @@ std::string jsonText(const std::vector<Row>& rows, const std::vector<Skipped>& s
     root["skipped"] = nlohmann::ordered_json::array();
     for (const Skipped& s : skipped)
         root["skipped"].push_back({{"place", s.path}, {"reason", english(s.reason)}});
+    root["releaseList"] = {{"signed", signer.listSigned},
+                           {"keyId", signer.listSigned ? nlohmann::ordered_json(signer.keyId) : nlohmann::ordered_json(nullptr)}};
     // File names need not be UTF-8; such bytes become U+FFFD rather than ending the program.
     return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
@@ -230,7 +257,8 @@ int runStatus(const CommandLine& commandLine)
         skipped.insert(skipped.end(), installed.skipped.begin(), installed.skipped.end());
     }
 
-    const std::optional<std::vector<ReleaseFile>> releases = readReleases(config.source);
+    ListSigner signer;
+    const std::optional<std::vector<ReleaseFile>> releases = readReleases(config.source, signer);
     const std::optional<ReleaseFile> offered =
         releases ? pickLatest(*releases, config.source.profileId) : std::optional<ReleaseFile>();
     bool changed = false;
@@ -245,7 +273,7 @@ int runStatus(const CommandLine& commandLine)
     }
 
     if (json) {
-        std::fputs(jsonText(rows, skipped, offered).c_str(), stdout);
+        std::fputs(jsonText(rows, skipped, offered, signer).c_str(), stdout);
         std::fflush(stdout);
     } else {
         for (const Row& row : rows)

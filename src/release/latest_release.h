@@ -22,17 +22,20 @@ inline constexpr std::uint64_t kReleaseListLimit = 1048576;
 
 // What reading the list gave; each reader puts it in its own words.
 struct LatestRelease {
-    enum class Outcome { Found, NotRead, Unusable, NoneForProfile };
+    // Refused: the list's signature failed a check, or the official list came without one.
+    enum class Outcome { Found, NotRead, Refused, Unusable, NoneForProfile };
     Outcome outcome = Outcome::NotRead;
-    net::Response response;             // the download; not ok means NotRead
-    catalog::Message error;             // the parser's message when Unusable
+    net::Response response;             // the download (or its signature's); not ok means NotRead
+    catalog::Message error;             // the parser's message when Unusable; why when Refused
+    bool listSigned = false;            // the list was signed by a trusted key
+    std::string keyId;                  // that key's id, as minisign prints it
     std::optional<ReleaseFile> release; // when Found
     std::vector<ReleaseFile> releases;  // the whole list when it could be parsed (Found or NoneForProfile)
 };
 
 // Downloads the list at source.url (at most kReleaseListLimit bytes; `cancelled`, which may
-// be empty, stops the transfer), parses it at the current time and picks the newest release
-// for source.profileId.
+// be empty, stops the transfer) and its signature, checks the signature by source's rules,
+// parses the list at the current time and picks the newest release for source.profileId.
 LatestRelease fetchLatestRelease(const ManifestSource& source, std::function<bool()> cancelled);
 
 } // namespace zarnith

@@ -8,6 +8,7 @@
 #include "net/urls.h"
 #include "release/json_document.h"
 #include "release/latest_release.h"
+#include "release/list_signature.h"
 #include "release/untrusted_text.h"
 
 namespace zarnith {
@@ -34,11 +35,19 @@ ReleaseCheck::~ReleaseCheck()
 ReleaseCheck::Result ReleaseCheck::result() const
 {
     std::lock_guard lock(mutex);
-    return {state, release, releases, error, updateVersion, updateUrl};
+    return {state, release, releases, error, updateVersion, updateUrl, done};
 }
 
 void ReleaseCheck::run()
 {
+    struct Done {
+        ReleaseCheck& check;
+        ~Done()
+        {
+            std::lock_guard lock(check.mutex);
+            check.done = true;
+        }
+    } markDone{*this};
     // An exception must not escape the thread (it would end the process); the
     // only one expected here is running out of memory.
     try {
@@ -52,6 +61,7 @@ void ReleaseCheck::run()
         case LatestRelease::Outcome::NotRead:
             message = net::withDetail(net::failureSentence(latest.response), net::failureDetail(latest.response));
             break;
+        case LatestRelease::Outcome::Refused:
         case LatestRelease::Outcome::Unusable:
             message = std::move(latest.error);
             break;
@@ -81,6 +91,11 @@ void ReleaseCheck::run()
         options.cancelled = [this] { return stop.load(); };
         std::string updateText;
         if (!net::getText(updateListUrl, updateText, options).ok)
+            return;
+        // Only a signed update list may announce an installer: a forged one would send the
+        // player to a download of its own choosing.
+        if (checkListSignature(updateListUrl, updateText, source.seen.get(), options.cancelled).outcome !=
+            ListSignature::Outcome::Verified)
             return;
         std::string ignored;
         std::optional<InstallerRelease> installer = parseInstallerRelease(updateText, ignored, source.trustedHost);

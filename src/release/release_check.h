@@ -30,6 +30,7 @@ public:
         catalog::Message error;
         std::string updateVersion;
         std::string updateUrl;
+        bool done = false; // the worker has ended: nothing more will be published
     };
 
     ReleaseCheck(ManifestSource source, std::string updateListUrl);
@@ -54,6 +55,7 @@ private:
     catalog::Message error;
     std::string updateVersion;
     std::string updateUrl;
+    bool done = false;
     std::thread thread; // last, so it starts after everything it uses exists
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ namespace zarnith {
 // The largest jar a release list may name (512 MiB). A larger file can't be a listed release, so
 // the listing never reads one through to its digest.
 inline constexpr std::uint64_t kMaxReleaseBytes = 536870912;
+
+class SeenLists; // release/list_signature.h
 
 // One downloadable build of the mod, as accepted from the release list.
 struct ReleaseFile {
@@ -39,7 +42,15 @@ struct ManifestSource {
     std::string url;
     std::string profileId;
     std::string trustedHost; // the only host artifact URLs are accepted from over https
-    bool custom = false;     // url came from the command line: also trust its own loopback http origin
+    // url came from the command line (or a test build's stand-in server): also trust its own
+    // loopback http origin for the artifacts
+    bool custom = false;
+    // The official list: refused unless signed by one of the project's keys. A list named on
+    // the command line is checked only when it comes with a signature.
+    bool signatureRequired = false;
+    // Where signed lists accepted before are remembered, so that an older one is refused; null
+    // means no such check and nothing recorded.
+    std::shared_ptr<SeenLists> seen = nullptr;
 };
 
 // Parses a release list and returns the entries that pass every check, in

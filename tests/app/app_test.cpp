@@ -16,6 +16,7 @@
 #include "install/job.h"
 #include "release/deployment.h"
 #include "support/http_server.h"
+#include "support/list_signing.h"
 #include "support/temp_folder.h"
 
 namespace zarnith {
@@ -349,7 +350,7 @@ TEST_F(AppTest, ReleaseCheckDeliversTheReleaseAndANewerInstaller) {
         std::string document = c.document;
         if (const size_t at = document.find("URL"); at != std::string::npos)
             document.replace(at, 3, trusted);
-        server.route("/installer/latest.json", HttpReply::json(document));
+        test::serveSigned(server, "/installer/latest.json", document);
 
         App app(services, Assets{}, liveConfig(home.string(), listUrl, server.url("/installer/latest.json")));
         ASSERT_NE(app.releaseCheck, nullptr);
@@ -363,6 +364,17 @@ TEST_F(AppTest, ReleaseCheckDeliversTheReleaseAndANewerInstaller) {
         EXPECT_EQ(app.updateVersion, c.announced ? "9.9.9" : "") << document;
         EXPECT_EQ(app.updateUrl, c.announced ? trusted : "") << document;
     }
+}
+
+// The window refuses what the terminal refuses, in the same words.
+TEST_F(AppTest, AListWhoseSignatureFailsIsTheChecksError) {
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {ServedRelease{}});
+    server.route("/v1/downloads.json.minisig", HttpReply::text(test::signList("{}", "downloads.json")));
+    App app(services, Assets{}, liveConfig(home.string(), listUrl));
+    settleReleaseCheck(app);
+    EXPECT_FALSE(app.release.has_value());
+    EXPECT_EQ(app.releaseError, "the release list's signature doesn't match ZARNITH's keys, so it may have been "
+                                "changed on the way");
 }
 
 TEST_F(AppTest, ReleaseCheckFailureShowsUntilARetrySucceeds) {

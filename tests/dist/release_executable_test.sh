@@ -55,6 +55,16 @@ while read -r symbol_version; do
   fi
 done < <(objdump -T "$bin" | grep -oE 'GLIBC_[0-9]+(\.[0-9]+)*' | sort -uV)
 
+# The keys it trusts for release lists: the deployment's two, never the tests' key.
+keys=$(strings -n 56 "$bin" | grep -oE '^RW[A-Za-z0-9+/]{54}$' | sort -u)
+echo "release list keys held:"
+sed 's/^/  /' <<<"$keys"
+for key in $(sed -n 's/^ *"\(RW[A-Za-z0-9+/]\{54\}\)",$/\1/p' "$root/src/release/deployment.h"); do
+  grep -qxF "$key" <<<"$keys" || fail "the deployment's key $key is not in the executable"
+done
+[ "$(wc -l <<<"$keys")" = 2 ] || fail "holds other keys than the deployment's two: $keys"
+grep -qxF "$(grep -E '^RW' "$root/tests/data/keys/test-key.pub")" <<<"$keys" && fail "holds the tests' key"
+
 # The player's machine: the executable alone in an empty folder, a fresh home, no build around it.
 mkdir -p "$work/run" "$work/home" "$work/empty" "$work/shots" "$work/installed"
 cp "$bin" "$work/run/zarnith-installer"
@@ -87,6 +97,13 @@ echo "cache_visible=$(ls "$(cat "$work/hidden")" 2>/dev/null | wc -l)"
 echo "version=$(./zarnith-installer --version)"
 echo "version_exit=$?"
 echo "unwind=$(./zarnith-unwind-check 2>&1)"
+# The tests' stand-in for the download server means nothing to a release build: it goes for the
+# real host (through a proxy on a closed loopback port, so nothing leaves the machine).
+requests_before=$(grep -c . "$work/server.log")
+ZARNITH_TEST_OFFICIAL_ORIGIN="$origin" https_proxy=http://127.0.0.1:9 ./zarnith-installer \
+  --install-to folder --folder "$work/official" >"$work/official.out" 2>"$work/official.err"
+echo "official_exit=$?"
+echo "official_requests=$(( $(grep -c . "$work/server.log") - requests_before ))"
 for screen in install notes options choose installing done failed; do
   ./zarnith-installer --screenshot "$work/shots/$screen.png" --screen "$screen" --expect "$screen" 2>>"$work/runs.log"
   echo "screen_$screen=$?"
@@ -110,6 +127,9 @@ ran=$(cat "$work/windowed.out" 2>/dev/null)
 [ "$(value version)" = "ZARNITH Installer $version" ] || fail "--version printed '$(value version)'"
 [ "$(value unwind)" = caught ] || fail "an exception did not unwind: $(value unwind)"
 [ "$(value version_exit)" = 0 ] || fail "--version exited $(value version_exit)"
+[ "$(value official_exit)" = 1 ] || fail "with ZARNITH_TEST_OFFICIAL_ORIGIN the installation exited $(value official_exit)"
+[ "$(value official_requests)" = 0 ] || fail "ZARNITH_TEST_OFFICIAL_ORIGIN reached the local server"
+grep -q 'downloads.zarnith.dev' "$work/official.err" || fail "the installation did not go for the download host: $(cat "$work/official.err")"
 for screen in install notes options choose installing done failed; do
   [ "$(value "screen_$screen")" = 0 ] || fail "the $screen screenshot exited $(value "screen_$screen")"
   [ "$(head -c 8 "$work/shots/$screen.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] \

@@ -11,6 +11,7 @@ endif()
 set(zarnith_fuzz_libraries
   release_list zarnith_release
   installer_release zarnith_release
+  minisign_signature zarnith_release
   url zarnith_release
   iso_time zarnith_release
   versions zarnith_release

@@ -18,8 +18,6 @@
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
-extern char** environ;
-
 namespace zarnith {
 namespace {
 
@@ -39,12 +37,18 @@ pid_t startInstaller(const std::vector<std::string>& arguments)
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The environment every test program gets (its own record of accepted lists, among others).
+    std::vector<std::string> environment = test::programEnvironment({});
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;

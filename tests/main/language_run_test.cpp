@@ -85,6 +85,7 @@ Exit codes:
 Environment:
   ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of https://meta.fabricmc.net
                            (an http or https URL; any other value stops the program)
+Release lists are signed: see "How downloads are checked" in README.md.
 )");
 
 TEST(LanguageRun, LanguageOptionPicksTheLanguageOrExits2)

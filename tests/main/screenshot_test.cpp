@@ -70,6 +70,8 @@ TEST_F(ScreenshotRun, EveryScreenIsSavedAtTheWindowSizeAndShowsAsExpected) {
         EXPECT_EQ(picture->width, 1000) << screen;
         EXPECT_EQ(picture->height, 640) << screen;
     }
+    // The sample release needs no list, so the record of accepted lists is never touched.
+    EXPECT_FALSE(std::filesystem::exists(test::stateHome()));
 }
 
 TEST_F(ScreenshotRun, SizeAndScaleMultiply) {

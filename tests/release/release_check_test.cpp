@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 namespace zarnith {
@@ -40,13 +43,21 @@ ReleaseCheck::Result waitForOutcome(const ReleaseCheck& check)
     return waitFor(check, [](const ReleaseCheck::Result& r) { return r.state != ReleaseCheck::State::Checking; });
 }
 
-std::string updateList(const std::string& version, const std::string& linuxUrl)
+// A signed fixture (tests/data/signed, made by its make.sh with minisign and the tests' key).
+std::string signedFixture(const std::string& relative)
 {
-    return nlohmann::json{{"version", version},
-                          {"files",
-                           {{"windows", {{"url", std::string("https://") + kHost + "/installer/setup.exe"}}},
-                            {"linux", {{"url", linuxUrl}}}}}}
-        .dump();
+    std::ifstream in(std::string(ZARNITH_TEST_DATA_DIR) + "/signed/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << relative;
+    return text.str();
+}
+
+// Serves a signed update list at /installer/latest.json, its signature beside it.
+void serveUpdateList(HttpServer& server, const std::string& fixture)
+{
+    server.route("/installer/latest.json", HttpReply::json(signedFixture(fixture + "/latest.json")));
+    server.route("/installer/latest.json.minisig", HttpReply::text(signedFixture(fixture + "/latest.json.minisig")));
 }
 
 TEST(ReleaseCheck, PublishesTheLatestReleaseThenTheInstallerUpdate)
@@ -66,7 +77,7 @@ TEST(ReleaseCheck, PublishesTheLatestReleaseThenTheInstallerUpdate)
     beta.fileName = "zarnith-2.0.0-beta.1.jar";
     const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {older, newer, beta});
     const std::string linuxUrl = std::string("https://") + kHost + "/installer/zarnith-installer-9.9.9";
-    server.route("/installer/latest.json", HttpReply::json(updateList("9.9.9", linuxUrl)));
+    serveUpdateList(server, "update-good");
 
     ReleaseCheck check(sourceFor(listUrl), server.url("/installer/latest.json"));
     ReleaseCheck::Result result = waitFor(check, [](const ReleaseCheck::Result& r) { return !r.updateVersion.empty(); });
@@ -79,25 +90,56 @@ TEST(ReleaseCheck, PublishesTheLatestReleaseThenTheInstallerUpdate)
     EXPECT_EQ(result.updateUrl, linuxUrl);
     EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
     EXPECT_EQ(server.hits("/installer/latest.json"), 1);
+    EXPECT_EQ(server.hits("/installer/latest.json.minisig"), 1);
 }
 
 TEST(ReleaseCheck, UntrustedInstallerUrlLeavesOnlyTheVersion)
 {
     HttpServer server;
     const std::string listUrl = server.serveReleaseList("/list.json", {ServedRelease{}});
-    const std::string cases[] = {
-        std::string("http://") + kHost + "/installer/x", // plain http
-        "https://evil.example/installer/x",              // another host
-        server.url("/installer/x"),                      // the list's own loopback origin is not enough
-    };
-    for (const std::string& url : cases) {
-        SCOPED_TRACE(url);
-        server.route("/update.json", HttpReply::json(updateList("2.0.0", url)));
-        ReleaseCheck check(sourceFor(listUrl), server.url("/update.json"));
+    // Each fixture's Linux address: plain http on the host, another host, loopback http.
+    for (const char* fixture : {"update-http", "update-host", "update-loopback"}) {
+        SCOPED_TRACE(fixture);
+        serveUpdateList(server, fixture);
+        ReleaseCheck check(sourceFor(listUrl), server.url("/installer/latest.json"));
         ReleaseCheck::Result result =
             waitFor(check, [](const ReleaseCheck::Result& r) { return !r.updateVersion.empty(); });
         EXPECT_EQ(result.state, ReleaseCheck::State::Ready);
         EXPECT_EQ(result.updateVersion, "2.0.0");
+        EXPECT_EQ(result.updateUrl, "");
+    }
+}
+
+// A forged update list (changed after signing, signed by another key, or not signed) never
+// announces an installer: the link would lead wherever the forger wants.
+TEST(ReleaseCheck, AnUpdateListWithoutItsSignatureIsIgnored)
+{
+    HttpServer server;
+    const std::string listUrl = server.serveReleaseList("/list.json", {ServedRelease{}});
+    std::string forged = signedFixture("update-good/latest.json");
+    forged.replace(forged.find("9.9.9"), 5, "9.9.8");
+    struct Case {
+        const char* name;
+        std::string list;
+        std::optional<std::string> signature; // no value: 404
+    };
+    const Case cases[] = {
+        {"changed after signing", forged, signedFixture("update-good/latest.json.minisig")},
+        {"another key", signedFixture("update-good/latest.json"), signedFixture("downloads.json.unknown-key.minisig")},
+        {"signed for another file", signedFixture("downloads.json"), signedFixture("downloads.json.minisig")},
+        {"unsigned", signedFixture("update-good/latest.json"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/installer/latest.json", HttpReply::json(c.list));
+        server.route("/installer/latest.json.minisig",
+                     c.signature ? HttpReply::text(*c.signature) : HttpReply::withStatus(404));
+        const int before = server.hits("/installer/latest.json.minisig");
+        ReleaseCheck check(sourceFor(listUrl), server.url("/installer/latest.json"));
+        const ReleaseCheck::Result result = waitFor(check, [](const ReleaseCheck::Result& r) { return r.done; });
+        EXPECT_EQ(result.state, ReleaseCheck::State::Ready);
+        EXPECT_EQ(server.hits("/installer/latest.json.minisig"), before + 1);
+        EXPECT_EQ(result.updateVersion, "");
         EXPECT_EQ(result.updateUrl, "");
     }
 }
@@ -110,8 +152,10 @@ TEST(ReleaseCheck, WithoutAnUpdateListOnlyTheReleaseListIsFetched)
         ReleaseCheck check(sourceFor(listUrl), "");
         EXPECT_EQ(waitForOutcome(check).state, ReleaseCheck::State::Ready);
     } // joined: the worker has ended
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests().front().path, "/list.json");
+    // The list and the place of its signature (absent: this list is named on the command line).
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].path, "/list.json");
+    EXPECT_EQ(server.requests()[1].path, "/list.json.minisig");
 }
 
 TEST(ReleaseCheck, FailuresCarryTheirMessage)
@@ -200,7 +244,7 @@ TEST(ReleaseCheck, DestroyingDuringAStalledListDownloadStopsWithoutTheUpdateDown
 {
     HttpServer server;
     server.route("/list.json", HttpReply::stall(server.releaseList({ServedRelease{}}).dump(), 10));
-    server.route("/update.json", HttpReply::json(updateList("9.9.9", "")));
+    server.route("/update.json", HttpReply::json(signedFixture("update-good/latest.json")));
 
     auto check = std::make_unique<ReleaseCheck>(sourceFor(server.url("/list.json")), server.url("/update.json"));
     ASSERT_TRUE(server.waitForStalls(1));
@@ -214,7 +258,7 @@ TEST(ReleaseCheck, DestroyingDuringAStalledUpdateDownloadReturns)
 {
     HttpServer server;
     const std::string listUrl = server.serveReleaseList("/list.json", {ServedRelease{}});
-    server.route("/update.json", HttpReply::stall(updateList("9.9.9", ""), 5));
+    server.route("/update.json", HttpReply::stall(signedFixture("update-good/latest.json"), 5));
 
     auto check = std::make_unique<ReleaseCheck>(sourceFor(listUrl), server.url("/update.json"));
     ASSERT_TRUE(server.waitForStalls(1));

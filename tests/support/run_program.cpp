@@ -11,6 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -36,6 +41,9 @@ EnvironmentChanges withLanguage(const EnvironmentChanges& changes)
     else
         for (const char* variable : kLanguageVariables)
             result.emplace_back(variable, std::nullopt);
+    // The installer remembers the signed release lists it accepted; each test starts with a
+    // record of its own, never the machine user's, unless it names the folder itself.
+    result.emplace_back("XDG_STATE_HOME", stateHome().string());
     // A later change of the same variable wins.
     result.insert(result.end(), changes.begin(), changes.end());
     return result;
@@ -50,6 +58,18 @@ std::vector<char*> argumentPointers(std::vector<std::string>& texts)
         result.push_back(text.data());
     result.push_back(nullptr);
     return result;
+}
+
+std::filesystem::path stateHome()
+{
+    static std::unique_ptr<TempFolder> root; // for the whole test program, removed at its end
+    if (!root)
+        root = std::make_unique<TempFolder>();
+    std::string name = "outside-tests";
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return root->path() / name;
 }
 
 std::vector<std::string> programEnvironment(const EnvironmentChanges& requested)

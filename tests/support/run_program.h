@@ -6,6 +6,7 @@
 //   EXPECT_EQ(result.exitCode, 0);
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,10 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 // `timeoutSeconds` is killed and reported as timed out (a guard against hangs, generous).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const EnvironmentChanges& environment = {}, int timeoutSeconds = 300);
+
+// The XDG_STATE_HOME every program a test starts gets (unless the test names one): a folder
+// of the current test's own, so the record of accepted release lists starts empty in each test.
+std::filesystem::path stateHome();
 
 // The environment runProgram starts a program with: the caller's, changed as said above.
 std::vector<std::string> programEnvironment(const EnvironmentChanges& environment);
