@@ -7,6 +7,8 @@
 #include "app/every_screen.h"
 #include "app/installed_text.h"
 #include "host/host.h"
+#include "install/destination_rig.h"
+#include "install/plan.h"
 #include "net/sha256.h"
 #include "release/deployment.h"
 #include "support/temp_folder.h"
@@ -14,6 +16,7 @@
 #include "ui/text.h"
 
 #include <SDL3/SDL.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -411,6 +414,172 @@ TEST_F(ManageTest, OutcomeSaysWhatWasReplaced) {
     shown = text();
     EXPECT_EQ(shown.find("Updated from"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ALMOST THERE."), std::string::npos) << shown;
+}
+
+// Twelve Prism instances are more rows than the smallest window shows. The keyboard alone walks
+// the list to the last row (the list follows the focus), pages up and down through it, and
+// removes that instance's copy; the rows come in natural order.
+TEST_F(ManageTest, KeyboardReachesAndRemovesTheLastOfManyRows) {
+    const fs::path instances = home / ".local/share/PrismLauncher/instances";
+    const std::string jar = test::modJar("zarnith", "1.0.2");
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(test::writeTestFile(instances / ("Instance " + std::to_string(i)) / "minecraft/mods/zarnith-1.0.2.jar",
+                                        jar));
+    start(860, 580, 1.0f, false);
+    app->showChooser();
+    app->choose(Destination::PrismLauncher);
+    for (int i = 0; i < 500 && app->copies.destinations[3].copies.size() < 12; ++i) {
+        text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::vector<CopyRow>& rows = app->copies.destinations[3].copies;
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[1].copy.instance, "Instance 2");
+    EXPECT_EQ(rows[11].copy.instance, "Instance 12");
+    app->showManage();
+    std::string shown = text();
+    EXPECT_EQ(shown.find("Instance 12"), std::string::npos) << "the list should not fit: " << shown;
+
+    // The first row's Remove; Down walks every row.
+    press(ImGuiKey_Tab);
+    for (int i = 0; i < 11; ++i)
+        press(ImGuiKey_DownArrow);
+    shown = text();
+    EXPECT_NE(shown.find("Instance 12"), std::string::npos) << shown;
+    const float last = app->manageScroll;
+    EXPECT_GT(last, 0.0f);
+
+    press(ImGuiKey_PageUp);
+    press(ImGuiKey_PageUp);
+    press(ImGuiKey_PageUp);
+    EXPECT_EQ(app->manageScroll, 0.0f);
+    EXPECT_EQ(text().find("Instance 12"), std::string::npos);
+    press(ImGuiKey_PageDown);
+    EXPECT_GT(app->manageScroll, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        press(ImGuiKey_PageDown);
+    EXPECT_EQ(app->manageScroll, last);
+
+    press(ImGuiKey_Enter);
+    ASSERT_EQ(app->confirming, ManageAction::Remove);
+    EXPECT_EQ(app->confirmRow, 11u);
+    EXPECT_NE(text().find("Remove ZARNITH from Instance 12?"), std::string::npos);
+    // Back, the question's Cancel, then its Remove.
+    for (int i = 0; i < 3; ++i)
+        press(ImGuiKey_Tab);
+    press(ImGuiKey_Enter);
+    for (int i = 0; i < 500 && fs::exists(instances / "Instance 12/minecraft/mods/zarnith-1.0.2.jar"); ++i) {
+        text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(fs::exists(instances / "Instance 12/minecraft/mods/zarnith-1.0.2.jar"));
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_TRUE(fs::exists(instances / ("Instance " + std::to_string(i)) / "minecraft/mods/zarnith-1.0.2.jar")) << i;
+}
+
+// The ZARNITH installation has its own game folder and a copy sits in the shared mods too.
+// Updating the shared copy replaces that jar alone: the launcher's list stays byte for byte. The
+// installation's own copy is updated with the loader it needs, keeping its game folder, and the
+// question says so first. Rows are named as a player knows them.
+TEST_F(ManageTest, MinecraftUpdateReplacesTheRowsJarAndKeepsTheGameFolder) {
+    test::DestinationRig rig;
+    const fs::path minecraft = home / ".minecraft";
+    const std::string older = test::modJar("zarnith", "1.0.2");
+    const std::string profiles = R"({"profiles":{"zarnith":{"name":"ZARNITH","type":"custom",)"
+                                 R"("lastVersionId":"fabric-loader-0.16.9-1.21.11","gameDir":")" +
+                                 (minecraft / "zarnith").string() + R"("}},"version":3})";
+    const struct {
+        std::size_t row;
+        const char* title;
+        const char* question;
+        bool listChanges;
+    } cases[] = {
+        {0, "Default game folder (mods)", "Replace ZARNITH 1.0.2 in mods with 1.0.3? Worlds, settings and other mods stay.",
+         false},
+        {1, "ZARNITH installation (zarnith/mods)",
+         "Replace ZARNITH 1.0.2 in zarnith/mods with 1.0.3? The ZARNITH installation keeps its game folder and is set to "
+         "the Fabric Loader the new version needs.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(minecraft);
+        ASSERT_TRUE(test::writeTestFile(minecraft / "launcher_profiles.json", profiles));
+        ASSERT_TRUE(test::writeTestFile(minecraft / "mods/zarnith-1.0.2.jar", older));
+        ASSERT_TRUE(test::writeTestFile(minecraft / "zarnith/mods/zarnith-1.0.2.jar", older));
+        start(1000, 640, 1.0f, false);
+        app->config.source.url = rig.listUrl;
+        app->retryReleaseCheck();
+        app->showChooser();
+        app->choose(Destination::MinecraftLauncher);
+        for (int i = 0; i < 1000 && (!app->release || app->copies.destinations[0].copies.size() < 2); ++i) {
+            text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(app->release.has_value()) << app->releaseError;
+        ASSERT_EQ(app->copies.destinations[0].copies.size(), 2u);
+        app->showManage();
+        std::string shown = text();
+        EXPECT_NE(shown.find("Default game folder (mods)"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("ZARNITH installation (zarnith/mods)"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Starts fabric-loader-0.16.9-1.21.11"), std::string::npos) << shown;
+
+        app->askAction(ManageAction::Update, c.row);
+        shown = text();
+        EXPECT_NE(shown.find(c.question), std::string::npos) << shown;
+        app->confirmAction();
+        ASSERT_STREQ(app->viewName(), "installing");
+        for (int i = 0; i < 3000 && app->view == View::Installing; ++i) {
+            text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_STREQ(app->viewName(), "done") << app->outcome.error.str();
+
+        const fs::path updated = c.row == 0 ? minecraft / "mods" : minecraft / "zarnith/mods";
+        const fs::path other = c.row == 0 ? minecraft / "zarnith/mods" : minecraft / "mods";
+        EXPECT_TRUE(fs::exists(updated / "zarnith-1.0.3.jar"));
+        EXPECT_FALSE(fs::exists(updated / "zarnith-1.0.2.jar"));
+        EXPECT_TRUE(fs::exists(other / "zarnith-1.0.2.jar"));
+        const std::string list = test::readTestFile(minecraft / "launcher_profiles.json").value_or("");
+        if (!c.listChanges) {
+            EXPECT_EQ(list, profiles);
+        } else {
+            const nlohmann::json entry = nlohmann::json::parse(list)["profiles"]["zarnith"];
+            EXPECT_EQ(entry.value("gameDir", ""), (minecraft / "zarnith").string());
+            EXPECT_EQ(entry.value("lastVersionId", ""), "fabric-loader-0.17.3-1.21.11");
+        }
+        app.reset();
+        host.reset();
+    }
+}
+
+// A cancelled update from Manage says so on the Manage view it returns to; one from the chooser
+// says it on the Install tab, until the player moves on.
+TEST_F(ManageTest, CancelSaysNothingMoreWasChangedWhereItReturns) {
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/launcher_profiles.json", R"({"profiles":{}})"));
+    start();
+    app->showChooser();
+    app->choose(Destination::MinecraftLauncher);
+    app->showManage();
+    text();
+    ASSERT_EQ(app->copies.destinations[0].copies.size(), 1u);
+    app->askAction(ManageAction::Update, 0);
+    app->confirmAction();
+    ASSERT_STREQ(app->viewName(), "installing");
+    app->cancelInstall();
+    EXPECT_STREQ(app->viewName(), "manage");
+    EXPECT_NE(text().find("Installation cancelled. Nothing more was changed."), std::string::npos);
+
+    app->showChooser();
+    app->choose(Destination::MinecraftLauncher);
+    app->startInstall(clock);
+    app->cancelInstall();
+    EXPECT_STREQ(app->viewName(), "install");
+    EXPECT_NE(text().find("Installation cancelled. Nothing more was changed."), std::string::npos);
+    app->showChooser();
+    app->showTab(Tab::Install);
+    EXPECT_EQ(text().find("Installation cancelled."), std::string::npos);
 }
 
 } // namespace

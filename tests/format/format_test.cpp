@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zarnith::format {
 namespace {
@@ -198,3 +200,29 @@ TEST(FormatInLanguages, SizesAndDatesFollowTheLanguage)
 
 } // namespace
 } // namespace zarnith::format
+
+TEST(FormatNaturalLess, NumbersByValueAndATotalOrder)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"Instance 2", "Instance 10", true},
+        {"Instance 10", "Instance 2", false},
+        {"Instance 9", "Instance 9b", true},
+        {"pack", "Pack 1", true},
+        {"Beta", "alpha", false},
+        {"a007", "a7", true}, // equal values: still one way round
+        {"a7", "a007", false},
+        {"same", "same", false},
+        {"1.21.11", "1.21.2", false},
+        {"", "a", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zarnith::format::naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+
+    std::vector<std::string> names{"Instance 12", "Instance 1", "Instance 10", "Instance 2", "instance 3"};
+    std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) { return zarnith::format::naturalLess(x, y); });
+    EXPECT_EQ(names, (std::vector<std::string>{"Instance 1", "Instance 2", "instance 3", "Instance 10", "Instance 12"}));
+}
