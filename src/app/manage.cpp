@@ -267,10 +267,13 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     const DestinationCopies& here = copies.destinations[static_cast<std::size_t>(destination)];
     const ReleaseKnowledge knowledge = releaseKnowledge();
 
-    const PixelTitle title = pixelTitle(ui, 33);
+    // A long translation of the title steps down to the next pixel size rather than lose words.
+    const std::string titleText = format::upper(manageTitle(destination));
+    PixelTitle title = pixelTitle(ui, 33);
+    if (ui::textWidth(title.style, titleText) > column)
+        title = pixelTitle(ui, 22);
     const float titleTop = rect.Min.y + ui.px(24);
-    drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40),
-                  ui::ellipsizeMiddle(title.style, format::upper(manageTitle(destination)), column));
+    drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40), ui::ellipsizeMiddle(title.style, titleText, column));
     const float subtitleTop = titleTop + ui.px(46);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     ui::drawText(list, mist, ImVec2(columnX, subtitleTop), ui.px(22),
@@ -399,19 +402,30 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
                                     ui::kCharcoal);
             const float textX = box.Min.x + inset;
             ui::drawText(list, placeStyle, ImVec2(textX, top + ui.px(5)), ui.px(22),
-                         ui::ellipsizeMiddle(placeStyle, copyTitle(row.copy, here.folder), textWidth));
+                         ui::ellipsizeMiddle(placeStyle, copyTitle(row.copy, here.folder),
+                                             update.choice ? textWidth
+                                                           : std::max(0.0f, box.Max.x - inset - removeSize.x -
+                                                                                ui.px(16) - textX)));
             const bool warn = !row.copy.copy.readable() ||
                               (!rowPending(row, knowledge) && rowState(row, knowledge) == CopyState::Changed);
             const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(13), 0.0f,
                                            warn ? ui::kCopperLight : ui::kMist};
+            // The state, then what the launcher records for the place; the reason there is no
+            // Update has a line of its own, so that it is never what gets shortened away.
+            // Without an Update button the row's text may reach the Remove button.
+            const float rowWidth = update.choice ? textWidth
+                                                 : std::max(0.0f, box.Max.x - inset - removeSize.x - ui.px(16) - textX);
+            std::string state = copyStateText(row, knowledge);
+            if (const std::string versions = copyVersionsText(row.copy, here.folder);
+                !versions.empty() && ui::textWidth(stateStyle, state + " \u00b7 " + versions) <= rowWidth)
+                state += " \u00b7 " + versions;
             ui::drawText(list, stateStyle, ImVec2(textX, top + ui.px(27)), ui.px(18),
-                         shortenLine(stateStyle, copyStateText(row, knowledge), textWidth));
-            std::string details = copyVersionsText(row.copy, here.folder);
-            if (!update.reason.empty())
-                details += (details.empty() ? "" : " \u00b7 ") + update.reason;
-            const ui::TextStyle detailStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
-            ui::drawText(list, detailStyle, ImVec2(textX, top + ui.px(45)), ui.px(18),
-                         shortenLine(detailStyle, details, textWidth));
+                         shortenLine(stateStyle, state, rowWidth));
+            if (!update.reason.empty()) {
+                const ui::TextStyle reasonStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
+                ui::drawText(list, reasonStyle, ImVec2(textX, top + ui.px(45)), ui.px(18),
+                             shortenLine(reasonStyle, update.reason, rowWidth));
+            }
         }
 
         ImGui::PushID(static_cast<int>(i));

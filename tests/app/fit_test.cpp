@@ -272,6 +272,10 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
     ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
                                     test::modJar("zarnith", "1.0.2")));
     ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
+    // A Modrinth App profile with ZARNITH whose versions are unknown: the chooser says why it
+    // can't be updated and what installing does instead, under the description.
+    ASSERT_TRUE(test::writeTestFile(home.path() / ".local/share/ModrinthApp/profiles/My pack/mods/zarnith-1.0.2.jar",
+                                    test::modJar("zarnith", "1.0.2")));
     test::QuietServices services;
     std::string error;
     std::unique_ptr<Host> host = Host::create(HostOptions{860, 580, true, 1.0f}, error);
@@ -301,6 +305,18 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
             ASSERT_FALSE(log.runs.empty());
             for (const std::string& fault : faultsOf(log, host->fonts, checks))
                 ADD_FAILURE() << language.code << ", " << screen.name << ": " << fault;
+            if (screen.name == "choose/modrinth") {
+                // The sentence that says what installing does is drawn whole; the description
+                // above it gives way first.
+                bool named = false;
+                for (const ui::TextRun& run : log.runs)
+                    named = named || run.text.find("My pack") != std::string::npos;
+                EXPECT_TRUE(named) << language.code << ": the profile's sentence is missing";
+                for (const ui::Shortening& shortening : log.shortenings)
+                    EXPECT_EQ(shortening.original.find("My pack"), std::string::npos)
+                        << language.code << ": cut \"" << shortening.original << "\" as \"" << shortening.shortened
+                        << "\"";
+            }
         }
     }
 }
