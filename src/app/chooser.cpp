@@ -87,6 +87,23 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     const float gap = ui.px(8);
     const float cardHeight = std::min(std::floor((listBottom - listTop - 4.0f * gap) / 5.0f), ui.px(60));
 
+    // Up and Down move between the cards and never leave the list for the details beside it;
+    // Tab goes there. The keys are kept from Dear ImGui's navigation while a card has focus.
+    int focusedCard = -1;
+    for (int d = 0; d < kDestinationCount; ++d)
+        if (ImGui::GetFocusID() != 0 && ImGui::GetID(("##destination-" + std::to_string(d)).c_str()) == ImGui::GetFocusID())
+            focusedCard = d;
+    int moveTo = -1;
+    if (focusedCard >= 0) {
+        const ImGuiID keys = ImGui::GetID("##destination-keys");
+        ImGui::SetKeyOwner(ImGuiKey_UpArrow, keys);
+        ImGui::SetKeyOwner(ImGuiKey_DownArrow, keys);
+        if (ImGui::IsKeyPressed(ImGuiKey_DownArrow, ImGuiInputFlags_Repeat, keys) && focusedCard + 1 < kDestinationCount)
+            moveTo = focusedCard + 1;
+        else if (ImGui::IsKeyPressed(ImGuiKey_UpArrow, ImGuiInputFlags_Repeat, keys) && focusedCard > 0)
+            moveTo = focusedCard - 1;
+    }
+
     const ui::TextStyle nameStyle{&ui.fonts->bold, ui.px(16), 0.0f, ui::kBone};
     const ui::TextStyle folderStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
     for (int d = 0; d < kDestinationCount; ++d) {
@@ -94,6 +111,8 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
         const float top = listTop + static_cast<float>(d) * (cardHeight + gap);
         const ImRect card(columnX, top, columnX + cardWidth, top + cardHeight);
         const std::string id = "##destination-" + std::to_string(d);
+        if (d == moveTo)
+            ImGui::SetKeyboardFocusHere();
         if (ui::choiceCard(ui, id.c_str(), card, hasChoice && chosen == destination).clicked)
             choose(destination);
         const float centre = card.GetCenter().y;
@@ -140,7 +159,8 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     const bool folderFound = folders[static_cast<int>(chosen)].found;
     installHere.enabled = release.has_value() && hasChoice && folderFound;
     const float installX = columnX + column - installSize.x;
-    if (ui::blockButton(ui, "##install-here", ImVec2(installX, buttonTop), installHere).clicked) {
+    if (ui::blockButton(ui, "##install-here", ImVec2(installX, buttonTop), installHere).clicked ||
+        (installHere.enabled && enterForPrimary())) {
         startInstall(time);
         return;
     }

@@ -196,6 +196,11 @@ std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view
     return lines;
 }
 
+bool enterForPrimary() {
+    return !ImGui::GetIO().NavVisible && ImGui::GetActiveID() == 0 &&
+           (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false));
+}
+
 std::string shortenLine(const ui::TextStyle& style, std::string_view text, float width) {
     const bool path = text.find_first_of("/\\") != std::string_view::npos;
     if (path || catalog::language() == catalog::Language::English)
@@ -332,8 +337,11 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     const ImVec2 buttonSize(std::max(ui.px(260), natural.x), natural.y);
     const ImVec2 buttonPos(std::round(bar.GetCenter().x - buttonSize.x / 2.0f),
                            std::round(middle - buttonSize.y / 2.0f));
-    if (ui::blockButton(ui, "##install", buttonPos, install, buttonSize).clicked)
+    if (ui::blockButton(ui, "##install", buttonPos, install, buttonSize).clicked ||
+        (install.enabled && enterForPrimary())) {
         showChooser();
+        return;
+    }
 
     // Left of the button: what will be installed.
     const float leftX = bar.Min.x + ui.px(32);

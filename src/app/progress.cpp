@@ -353,7 +353,8 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     const ui::ButtonSpec primary{success ? catalog::tr("Close") : catalog::tr("Try again"), ui::ButtonKind::Primary, ui::ButtonSize::Medium,
                                  std::nullopt, true};
     const ImVec2 primarySize = ui::blockButtonSize(ui, primary);
-    if (ui::blockButton(ui, "##primary", ImVec2(x, y), primary).clicked) {
+    // Enter takes the primary button; Escape goes back, as the secondary button's Back does.
+    if (ui::blockButton(ui, "##primary", ImVec2(x, y), primary).clicked || (success && enterForPrimary())) {
         if (success)
             services.requestQuit();
         else
@@ -367,6 +368,11 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
                                              : catalog::tr("Back"),
                                    ui::ButtonKind::Secondary, ui::ButtonSize::Medium,
                                    showFile ? ui::Icon::File : ui::Icon::ArrowLeft, true};
+    const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false) && ImGui::GetActiveID() == 0;
+    if (escape) {
+        showTab(Tab::Install);
+        return;
+    }
     if (ui::blockButton(ui, "##secondary", ImVec2(x + primarySize.x + ui.px(16), y), secondary).clicked) {
         if (showFile)
             services.openUrl(fileUrl(std::filesystem::path(outcome.packFile).parent_path()));

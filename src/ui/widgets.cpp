@@ -327,8 +327,13 @@ Interaction choiceCard(const Ui& ui, const char* id, const ImRect& rect, bool se
         const ImVec2 min(std::round(centre.x - dot / 2.0f), std::round(centre.y - dot / 2.0f));
         fill(ui, min, ImVec2(min.x + dot, min.y + dot), kCharcoal);
     }
-    if (state.focused)
-        drawFocusRing(ui.drawList, rect, ui.metrics, kCopperLight, 3);
+    // Dashed and light, so that the focus never reads as a second selection (a solid copper frame).
+    if (state.focused) {
+        const float t = ui.px1(3);
+        ImRect ring = rect;
+        ring.Expand(ui.px(3) + t);
+        drawDashedFrame(ui.drawList, ring, kBone, t, ui.px(6));
+    }
 
     Interaction result;
     result.clicked = state.clicked;

@@ -582,5 +582,44 @@ TEST_F(ManageTest, CancelSaysNothingMoreWasChangedWhereItReturns) {
     EXPECT_EQ(text().find("Installation cancelled."), std::string::npos);
 }
 
+// Enter takes each screen's primary button before anything has focus; in the chooser the arrow
+// keys stay in the list of destinations.
+TEST_F(ManageTest, KeyboardFindsThePrimaryButtonsAndStaysInTheList) {
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/launcher_profiles.json", R"({"profiles":{}})"));
+    start();
+    text();
+    press(ImGuiKey_Enter);
+    ASSERT_STREQ(app->viewName(), "choose");
+
+    // Tab reaches the first card; Down walks the five and stops at the last, never the details.
+    press(ImGuiKey_Tab);
+    for (int i = 0; i < 6; ++i)
+        press(ImGuiKey_DownArrow);
+    press(ImGuiKey_Space);
+    EXPECT_TRUE(app->hasChoice);
+    EXPECT_EQ(app->chosen, Destination::OtherFolder);
+    for (int i = 0; i < 3; ++i)
+        press(ImGuiKey_UpArrow);
+    press(ImGuiKey_Space);
+    EXPECT_EQ(app->chosen, Destination::CurseForge);
+    EXPECT_STREQ(app->viewName(), "choose");
+
+    // With nothing focused, Enter is Install here; on the outcome, Close; Escape goes back.
+    app.reset();
+    host.reset();
+    start();
+    app->showChooser();
+    app->choose(Destination::MinecraftLauncher);
+    text();
+    press(ImGuiKey_Enter);
+    EXPECT_STREQ(app->viewName(), "installing");
+    app->showDone();
+    text();
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(services.quits, 1);
+    press(ImGuiKey_Escape);
+    EXPECT_STREQ(app->viewName(), "install");
+}
+
 } // namespace
 } // namespace zarnith
