@@ -72,9 +72,6 @@ public:
     void pickFolderFor(Destination destination);
     void onFolderPicked(const std::string& path);
     void onFolderPickFailed(const std::string& message);
-    // The LANGUAGE row of the Options tab: the next language of the list, at once and for the rest
-    // of the session only (nothing is written).
-    void showNextLanguage();
 
     // The ZARNITH copies of the chosen destination (the Minecraft Launcher when none is chosen),
     // each with Update and Remove.
