@@ -347,6 +347,8 @@ void App::showFailed() {
     outcome = RunSnapshot{};
     outcome.finished = true;
     outcome.failed = true;
+    if (release)
+        outcome.version = std::string(format::versionCore(release->version));
     outcome.error = catalog::msg("%1$s: %2$s.", catalog::msg("Couldn't download ZARNITH"),
                                  catalog::msg("couldn't find %1$s (check your internet connection or DNS)", kDownloadHost));
     view = View::Failed;

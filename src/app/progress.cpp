@@ -151,7 +151,9 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
         const ImVec2 tag = ui::statusTagSize(ui, previewTag, true);
         ui::statusTag(ui, ImVec2(innerX, y), previewTag, ui::Tone::Preview, ui::Icon::Outline);
         placeX = innerX + tag.x + ui.px(12);
-        place += " " + catalog::tr("Nothing is downloaded or changed in this preview.");
+        // TRANSLATORS: two sentences one after the other; Chinese puts no space after "。".
+        place = catalog::trc("two sentences", "%1$s %2$s", place,
+                             catalog::tr("Nothing is downloaded or changed in this preview."));
     }
     // On narrow windows the panel reaches under the art tag, which stays on top: the line stops short of it.
     const ImRect tag = artTagRect(ui, rect);

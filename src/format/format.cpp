@@ -318,6 +318,10 @@ std::string longDate(std::string_view text)
     int length = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day < 1 || day > length)
         return {};
+    if (day == 1)
+        // TRANSLATORS: a date on the first of a month, "March 1, 2025": %1$s the month's name, %2$s the year.
+        // Languages that write the first day otherwise ("1er mars") say so here.
+        return catalog::tr("%1$s 1, %2$s", monthName(month), year);
     // TRANSLATORS: a date such as "March 7, 2025": %1$s the month's name, %2$s the day, %3$s the year.
     return catalog::tr("%1$s %2$s, %3$s", monthName(month), day, year);
 }

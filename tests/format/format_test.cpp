@@ -144,6 +144,7 @@ TEST(FormatLongDate, ReadsTheDateAtTheStart)
 {
     const std::pair<std::string, const char*> cases[] = {
         {"2025-03-07T18:00:00Z", "March 7, 2025"},
+        {"2025-03-01", "March 1, 2025"},
         {"2025-12-31", "December 31, 2025"},
         {"2025-01-01 and anything after", "January 1, 2025"},
         {"2024-02-29", "February 29, 2024"},
@@ -190,6 +191,11 @@ TEST(FormatInLanguages, SizesAndDatesFollowTheLanguage)
         EXPECT_EQ(requirement(">=0.16.5"), catalog::tr("%1$s or newer", "0.16.5"));
         catalog::setLanguage(catalog::Language::English);
     }
+    // The first of a month is its own message: French writes it "1er".
+    catalog::setLanguage(catalog::Language::French);
+    EXPECT_EQ(longDate("2025-03-01"), "1er " + catalog::msgc("month", "March").str() + " 2025");
+    EXPECT_EQ(longDate("2025-03-02"), "2 " + catalog::msgc("month", "March").str() + " 2025");
+    catalog::setLanguage(catalog::Language::English);
     // A size kept as a message is worded when it is shown.
     const catalog::Message kept = bytesMessage(1'250'000);
     EXPECT_EQ(kept.str(), "1.3 MB");
