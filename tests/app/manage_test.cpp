@@ -523,6 +523,7 @@ TEST_F(ManageTest, MinecraftUpdateReplacesTheRowsJarAndKeepsTheGameFolder) {
         EXPECT_NE(shown.find("Default game folder (mods)"), std::string::npos) << shown;
         EXPECT_NE(shown.find("ZARNITH installation (zarnith/mods)"), std::string::npos) << shown;
         EXPECT_NE(shown.find("Starts fabric-loader-0.16.9-1.21.11"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("ZARNITH IN THE MINECRAFT LAUNCHER"), std::string::npos) << shown;
 
         app->askAction(ManageAction::Update, c.row);
         shown = text();
@@ -619,6 +620,72 @@ TEST_F(ManageTest, KeyboardFindsThePrimaryButtonsAndStaysInTheList) {
     EXPECT_EQ(services.quits, 1);
     press(ImGuiKey_Escape);
     EXPECT_STREQ(app->viewName(), "install");
+}
+
+// Each row without Update says why, and shows the versions its launcher records.
+TEST_F(ManageTest, RowsSayWhyThereIsNoUpdate) {
+    const fs::path instances = home / ".local/share/PrismLauncher/instances";
+    const auto pack = [](const char* minecraft) {
+        return std::string(R"({"formatVersion":1,"components":[{"uid":"net.minecraft","version":")") + minecraft +
+               R"("},{"uid":"net.fabricmc.fabric-loader","version":"0.16.9"}]})";
+    };
+    ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/mmc-pack.json", pack("1.21.11")));
+    ASSERT_TRUE(test::writeTestFile(instances / "Friends/minecraft/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(instances / "Friends/mmc-pack.json", pack("1.20.1")));
+    ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-9.0.0.jar", test::modJar("zarnith", "9.0.0")));
+    start();
+    offer(releaseOf("1.0.3", "new"), {releaseOf("1.0.2", test::modJar("zarnith", "1.0.2"))});
+    app->choose(Destination::PrismLauncher);
+    app->showManage();
+    std::string shown = text();
+    const std::vector<CopyRow>& rows = app->copies.destinations[3].copies;
+    ASSERT_EQ(rows.size(), 3u) << shown;
+    const struct {
+        const char* instance;
+        const char* version;
+        bool update;
+        const char* reason;
+    } cases[] = {
+        {"Friends", "1.0.2", false, "No update: installing updates only the ZARNITH instance"},
+        {"ZARNITH", "1.0.2", true, ""},
+        {"ZARNITH", "9.0.0", false, "No update: newer than 1.0.3, the release on offer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.instance) + " " + c.version);
+        std::size_t row = rows.size();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].copy.instance == c.instance && rows[i].copy.copy.version == c.version)
+                row = i;
+        ASSERT_LT(row, rows.size());
+        const RowUpdate update = app->rowUpdate(row);
+        EXPECT_EQ(update.choice.has_value(), c.update);
+        EXPECT_EQ(update.reason, c.reason);
+        if (*c.reason) {
+            EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        }
+    }
+    EXPECT_NE(shown.find("Minecraft 1.20.1 \u00b7 Fabric Loader 0.16.9"), std::string::npos) << shown;
+
+    // Without a release there is nothing to compare with, and the rows say so.
+    app->release.reset();
+    app->releases.reset();
+    shown = text();
+    EXPECT_EQ(app->rowUpdate(0).reason, "No update without the release list");
+    EXPECT_NE(shown.find("No update without the release list"), std::string::npos) << shown;
+}
+
+// A returning player's start screen says where ZARNITH already is; a new player's says nothing.
+TEST_F(ManageTest, StartScreenTellsAReturningPlayer) {
+    start();
+    EXPECT_EQ(text().find("ZARNITH 1.0.2 is in"), std::string::npos);
+    app.reset();
+    host.reset();
+    const std::string older = test::modJar("zarnith", "1.0.2");
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/mods/zarnith-1.0.2.jar", older));
+    ASSERT_TRUE(test::writeTestFile(home / ".local/share/PrismLauncher/instances/A/minecraft/mods/zarnith-1.0.2.jar", older));
+    start();
+    EXPECT_NE(text().find("ZARNITH 1.0.2 is in 2 places; installing updates the one you choose"), std::string::npos);
 }
 
 } // namespace
