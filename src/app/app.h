@@ -127,8 +127,10 @@ public:
     void drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success);
     void drawPickError(const ui::Ui& ui, const ImRect& rect);
     void drawManage(const ui::Ui& ui, const ImRect& rect);
-    // The Manage view's strip above its buttons: a confirmation, a removal's report or nothing.
+    // The Manage view's answers to its question, beside Back.
     void drawManageMessage(const ui::Ui& ui, const ImRect& rect);
+    // The question the Manage view asks before an action, and its answer's label; empty when none.
+    std::string manageQuestion(std::string& yesLabel) const;
     // The details panel's line about the ZARNITH already in the chosen destination, from `y`;
     // returns the height used (0 when there is none).
     float drawStateLine(const ui::Ui& ui, float x, float y, float width);

@@ -309,8 +309,23 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
                               ui::Icon::ArrowLeft, true};
     const ImVec2 backSize = ui::blockButtonSize(ui, back);
     const float buttonTop = rect.Max.y - ui.px(24) - backSize.y;
-    const ImRect box(columnX, y, columnX + column, std::max(y + ui.px(60), buttonTop - ui.px(16)));
+    // A question stands whole across the column, between the list and the buttons that answer it.
+    std::string yesLabel;
+    const std::string question = manageQuestion(yesLabel);
+    const ui::TextStyle questionStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
+    const float questionLine = ui.px(21);
+    const std::vector<std::string> questionLines =
+        question.empty() ? std::vector<std::string>{} : fitMessage(questionStyle, question, column, 3);
+    const float questionHeight =
+        questionLines.empty() ? 0.0f : static_cast<float>(questionLines.size()) * questionLine + ui.px(12);
+    const ImRect box(columnX, y, columnX + column,
+                     std::max(y + ui.px(60), buttonTop - ui.px(16) - questionHeight));
     ui::stonePanel(ui, box);
+    float questionY = box.Max.y + ui.px(16);
+    for (const std::string& line : questionLines) {
+        ui::drawText(list, questionStyle, ImVec2(columnX, questionY), questionLine, line);
+        questionY += questionLine;
+    }
 
     const float rowHeight = ui.px(66);
     const float inset = ui.px(16);
@@ -356,6 +371,14 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
             pageTo = *focusRow > visible ? *focusRow - visible : 0;
         if (pageTo == *focusRow)
             pageTo = kNoRow;
+    }
+    // The row a question is about stays in sight while the question takes room from the list.
+    if (!questionLines.empty()) {
+        const float asked = static_cast<float>(confirmRow);
+        if (asked < std::round(manageScroll))
+            manageScroll = asked;
+        else if (asked >= std::round(manageScroll) + static_cast<float>(visible))
+            manageScroll = asked + 1.0f - static_cast<float>(visible);
     }
     if (focus != manageFocus && focusRow) {
         if (static_cast<float>(*focusRow) < std::round(manageScroll))
@@ -466,16 +489,15 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     drawManageMessage(ui, ImRect(columnX + backSize.x + ui.px(24), buttonTop, columnX + column, buttonTop + backSize.y));
 }
 
-void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
+std::string App::manageQuestion(std::string& yesLabel) const {
     const Destination destination = hasChoice ? chosen : Destination::MinecraftLauncher;
     const std::vector<CopyRow>& rows = copies.destinations[static_cast<std::size_t>(destination)].copies;
     if (confirming == ManageAction::None || confirmRow >= rows.size())
-        return;
+        return {};
     const CopyRow& row = rows[confirmRow];
     const std::string place = copyPlace(row.copy, copies.destinations[static_cast<std::size_t>(destination)].folder);
-
-    std::string question;
     ui::ButtonSpec yes{catalog::tr("Remove"), ui::ButtonKind::Primary, ui::ButtonSize::Small, std::nullopt, true};
+    std::string question;
     if (confirming == ManageAction::Update && release) {
         const std::string offered(format::versionCore(release->version));
         const bool repair = compareVersions(row.copy.copy.version, release->version) == 0;
@@ -510,6 +532,15 @@ void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
     } else {
         question = catalog::tr("Remove every ZARNITH from this folder? Other files stay.");
     }
+    yesLabel = yes.label;
+    return question;
+}
+
+void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
+    std::string yesLabel;
+    if (manageQuestion(yesLabel).empty())
+        return;
+    ui::ButtonSpec yes{yesLabel, ui::ButtonKind::Primary, ui::ButtonSize::Small, std::nullopt, true};
     yes.enabled = !(copies.removal && !copies.removal->finished);
 
     const ui::ButtonSpec no{catalog::tr("Cancel"), ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
@@ -518,14 +549,6 @@ void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
     const float middle = rect.GetCenter().y;
     const float yesX = rect.Max.x - yesSize.x;
     const float noX = yesX - ui.px(12) - noSize.x;
-    const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
-    const float line = ui.px(21);
-    const std::vector<std::string> lines = fitMessage(style, question, std::max(0.0f, noX - ui.px(16) - rect.Min.x), 3);
-    float y = std::round(middle - static_cast<float>(lines.size()) * line / 2.0f);
-    for (const std::string& text : lines) {
-        ui::drawText(ui.drawList, style, ImVec2(rect.Min.x, y), line, text);
-        y += line;
-    }
     if (ui::blockButton(ui, "##manage-cancel", ImVec2(noX, std::round(middle - noSize.y / 2.0f)), no).clicked) {
         confirming = ManageAction::None;
         return;

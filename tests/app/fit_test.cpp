@@ -97,6 +97,11 @@ std::vector<test::Screen> errorScreens(double clock) {
              app.showManage();
              app.askAction(ManageAction::Update, 0);
          }},
+        {"manage/minecraft (update the installation's)", [](App& app) {
+             app.choose(Destination::MinecraftLauncher);
+             app.showManage();
+             app.askAction(ManageAction::Update, 0);
+         }},
         {"manage/prism (removed in preview)", [](App& app) {
              app.choose(Destination::PrismLauncher);
              app.showManage();
@@ -272,6 +277,13 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
     ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
                                     test::modJar("zarnith", "1.0.2")));
     ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
+    // The Minecraft Launcher's ZARNITH installation, with its own game folder, holds an older
+    // ZARNITH: its update's question says what becomes of the installation.
+    const fs::path minecraft = home.path() / ".minecraft";
+    ASSERT_TRUE(test::writeTestFile(minecraft / "launcher_profiles.json",
+                                    R"({"profiles":{"zarnith":{"name":"ZARNITH","lastVersionId":"fabric-loader-0.16.9-1.21.11","gameDir":")" +
+                                        (minecraft / "zarnith").string() + R"("}}})"));
+    ASSERT_TRUE(test::writeTestFile(minecraft / "zarnith/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
     // A Modrinth App profile with ZARNITH whose versions are unknown: the chooser says why it
     // can't be updated and what installing does instead, under the description.
     ASSERT_TRUE(test::writeTestFile(home.path() / ".local/share/ModrinthApp/profiles/My pack/mods/zarnith-1.0.2.jar",
