@@ -414,6 +414,12 @@ TEST_F(ManageTest, OutcomeSaysWhatWasReplaced) {
     shown = text();
     EXPECT_EQ(shown.find("Updated from"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ALMOST THERE."), std::string::npos) << shown;
+
+    // The preview's failure names the version it was about.
+    app->config.preview = true;
+    app->showFailed();
+    shown = text();
+    EXPECT_NE(shown.find("VERSION 1.0.3"), std::string::npos) << shown;
 }
 
 // Twelve Prism instances are more rows than the smallest window shows. The keyboard alone walks
