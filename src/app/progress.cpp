@@ -160,8 +160,9 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
     float placeEnd = innerEnd;
     if (tag.Min.x < innerEnd && tag.Max.y > y && tag.Min.y < y + ui.px(28))
         placeEnd = std::min(placeEnd, tag.Min.x - ui.px(12));
-    ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28),
-                 shortenLine(mist, place, std::max(0.0f, placeEnd - placeX)));
+    // A preview's second sentence goes whole rather than cut in its middle: the tag says it too.
+    const std::vector<std::string> placeLine = fitMessage(mist, place, std::max(0.0f, placeEnd - placeX), 1);
+    ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28), placeLine.empty() ? std::string() : placeLine.front());
     y += ui.px(28) + ui.px(14);
 
     const PixelTitle title = pixelTitle(ui, 33);

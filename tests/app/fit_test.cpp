@@ -277,6 +277,11 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
     ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
                                     test::modJar("zarnith", "1.0.2")));
     ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
+    // More instances than the Manage list shows at this size: it scrolls, and every row it
+    // shows fits.
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE(test::writeTestFile(instances / ("Pack " + std::to_string(i)) / "minecraft/mods/zarnith-1.0.2.jar",
+                                        test::modJar("zarnith", "1.0.2")));
     // The Minecraft Launcher's ZARNITH installation, with its own game folder, holds an older
     // ZARNITH: its update's question says what becomes of the installation.
     const fs::path minecraft = home.path() / ".minecraft";
