@@ -209,27 +209,41 @@ std::vector<std::string> wrapColumns(std::string_view text, std::size_t width) {
         std::size_t columns = 0;
         bool spaceBefore = false;
     };
+    // Punctuation that never starts a line of Chinese: it stays with the character before it.
+    const auto closing = [](char32_t c) {
+        return c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF1B || c == 0xFF1A || c == 0xFF01 ||
+               c == 0xFF1F || c == 0xFF09 || c == 0x300D || c == 0x300F || c == 0x201D;
+    };
     std::vector<Piece> pieces;
     bool space = false;
-    bool open = false; // the last piece still takes characters
+    bool newline = false;  // the break was a line break of the catalog's, not a space
+    bool open = false;     // the last piece still takes characters
+    bool lastWide = false; // the character before was written without spaces
+    bool opening = false;  // the character before opens a bracket or a quotation
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 1;
         const char32_t c = codePointAt(text, at, length);
         const std::string_view bytes = text.substr(at, length);
         at += length;
         if (c == ' ' || c == '\n') {
-            space = !pieces.empty();
+            space = space || (!pieces.empty() && c == ' ');
+            newline = newline || (!pieces.empty() && c == '\n');
             open = false;
             continue;
         }
         const bool wide = wideCharacter(c);
-        if (!open || wide) {
-            pieces.push_back({std::string(), 0, space});
-            space = false;
-        }
+        // A catalog's line break between two Chinese characters was no space in the text.
+        const bool gap = space || (newline && !(wide && lastWide));
+        // Closing punctuation stays with what is before it, opening punctuation with what follows.
+        const bool glued = !pieces.empty() && !gap && (closing(c) || opening);
+        if (!glued && (!open || wide || gap))
+            pieces.push_back({std::string(), 0, gap});
         pieces.back().text += bytes;
         pieces.back().columns += wide ? 2 : 1;
+        opening = c == 0xFF08 || c == 0x300C || c == 0x300E || c == 0x201C;
+        space = newline = false;
         open = !wide;
+        lastWide = wide;
     }
     std::vector<std::string> lines(1);
     std::size_t used = 0;
