@@ -350,6 +350,14 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
             const std::string line = help.substr(start, end - start);
             start = end == std::string::npos ? help.size() : end + 1;
             EXPECT_LE(columnsOf(line), 79u) << line;
+            // Chinese lines break between characters: none starts with a comma or ends with an
+            // opening bracket, and a catalog's line break left no space between two characters.
+            EXPECT_FALSE(line.find("  \u3001") != std::string::npos || line.find("  \uFF0C") != std::string::npos ||
+                         (line.size() >= 3 && line.ends_with("\uFF08")))
+                << line;
+            // Two Chinese characters (U+4E00 to U+9FFF: lead bytes E4 to E9) with a space between.
+            static const std::regex spaced("[\xe4-\xe9][\x80-\xbf]{2} [\xe4-\xe9][\x80-\xbf]{2}");
+            EXPECT_FALSE(line.starts_with(" ") && std::regex_search(line, spaced)) << line; // not "[选项 值]"
             if (line.empty()) {
                 inOptions = options == 0 && inOptions;
                 continue;
