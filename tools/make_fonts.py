@@ -172,6 +172,38 @@ def complete_cyrillic(font):
     add_glyph(font, "uni041F", pen.glyph(), font["hmtx"][cmap[0x041D]], [0x041F])
 
 
+def redraw_cyrillic_u(font):
+    """The pixel font draws У exactly as the Latin Y, so "УСТАНОВКА" reads "YCTAHOBKA". It is
+    drawn from Ч instead: the arms and the step of Ч, its stem ending one cell short, and a tail
+    one cell lower to the left of the stem, as handwritten У turns."""
+    cmap = font.getBestCmap()
+    glyf = font["glyf"]
+    if not all(c in cmap for c in (0x0423, 0x59, 0x0427)):
+        return
+    if glyf[cmap[0x0423]].getCoordinates(glyf)[0] != glyf[cmap[0x59]].getCoordinates(glyf)[0]:
+        return  # a font that draws its own У keeps it
+    che = glyf[cmap[0x0427]]
+    coords = list(che.getCoordinates(glyf)[0])
+    if che.isComposite() or che.numberOfContours != 1 or len(coords) != 12:
+        sys.exit("make_fonts: unexpected outline of U+0427, cannot draw U+0423")
+    bottom = che.yMin
+    xs = sorted(set(x for x, _ in coords))
+    left, step_left, arm_right, stem_left = xs[0], xs[1], xs[2], xs[3]
+    cell = arm_right - left  # the strokes' thickness
+    stem_bottom = bottom + cell
+    pen = TTGlyphPen(None)
+    raised = [(x, stem_bottom if y == bottom else y) for x, y in coords]
+    pen.moveTo(raised[0])
+    for point in raised[1:]:
+        pen.lineTo(point)
+    pen.closePath()
+    pen.moveTo((step_left, bottom))
+    for point in ((step_left, stem_bottom), (stem_left, stem_bottom), (stem_left, bottom)):
+        pen.lineTo(point)
+    pen.closePath()
+    add_glyph(font, "uni0423.pixel", pen.glyph(), font["hmtx"][cmap[0x0427]], [0x0423])
+
+
 def options_for_subset():
     options = subset.Options()
     options.flavor = None          # plain TrueType, even from WOFF
@@ -199,6 +231,7 @@ def build(sources, target, unicodes):
         for source in sources[1:]:
             add_script(font, source)
         complete_cyrillic(font)
+        redraw_cyrillic_u(font)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=unicodes)
     subsetter.subset(font)
@@ -271,9 +304,10 @@ def write_notice(path, outputs):
         "General Public License, version 3 or later, with the font embedding exception.",
         "The subsets are modified versions under those licences: they are cut down to",
         "the characters the installer shows; the Pixelify Sans files of one weight are",
-        "joined into one font, with its Cyrillic \u041f drawn from \u041d and \u041a",
-        "and \u040c swapped back; the vertical metrics of WenQuanYi Micro Hei are",
-        "changed. They keep the fonts' own names, copyright and licence records.",
+        "joined into one font, with its Cyrillic \u041f drawn from \u041d, \u0423 drawn",
+        "from \u0427, and \u041a and \u040c swapped back; the vertical metrics of",
+        "WenQuanYi Micro Hei are changed. They keep the fonts' own names, copyright",
+        "and licence records.",
         "",
     ]
     for target in outputs:

@@ -142,11 +142,14 @@ const char* App::viewName() const {
 }
 
 void App::showTab(Tab newTab) {
+    if (view != View::Tabs)
+        notice = {};
     view = View::Tabs;
     tab = newTab;
 }
 
 void App::showChooser() {
+    notice = {};
     hasChoice = false;
     view = View::Chooser;
 }
@@ -243,6 +246,10 @@ void App::startInstallWith(InstallChoice runChoice, double time) {
     if (!release)
         return;
     choice = std::move(runChoice);
+    // Try again keeps where the first attempt came from.
+    if (view != View::Failed && view != View::Installing)
+        runFrom = view;
+    notice = {};
 
     std::unique_ptr<InstallRun> fresh;
     if (config.preview) {
@@ -306,8 +313,19 @@ void App::cancelInstall() {
         run->cancel();
         retiredRuns.push_back(std::move(run));
     }
+    const catalog::Message said = catalog::msg("Installation cancelled. Nothing more was changed.");
     tab = Tab::Install;
+    if (runFrom == View::Manage) {
+        // An update from Manage goes back to its list, listed again in case the run got far.
+        view = View::Manage;
+        confirming = ManageAction::None;
+        manageNote = said;
+        if (!config.preview)
+            installed->list(folders[static_cast<size_t>(choice.destination)]);
+        return;
+    }
     view = View::Tabs;
+    notice = said;
 }
 
 void App::showDone() {
@@ -329,6 +347,8 @@ void App::showFailed() {
     outcome = RunSnapshot{};
     outcome.finished = true;
     outcome.failed = true;
+    if (release)
+        outcome.version = std::string(format::versionCore(release->version));
     outcome.error = catalog::msg("%1$s: %2$s.", catalog::msg("Couldn't download ZARNITH"),
                                  catalog::msg("couldn't find %1$s (check your internet connection or DNS)", kDownloadHost));
     view = View::Failed;

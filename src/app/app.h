@@ -34,6 +34,15 @@ enum class View : int { Tabs = 0, Chooser = 1, Installing = 2, Done = 3, Failed 
 // What the Manage view asks to confirm.
 enum class ManageAction : int { None = 0, Update = 1, Remove = 2 };
 
+// What Update on a Manage row would do, or why it is not offered.
+struct RowUpdate {
+    std::optional<InstallChoice> choice; // the installation that replaces the row's jar
+    // Minecraft Launcher: the ZARNITH installation that uses the row's folder is written again (its
+    // loader version); its game folder stays.
+    bool changesEntry = false;
+    std::string reason; // why there is no Update; empty where the row's state says it
+};
+
 // The legal notice of the footer; App::frame sizes the footer from it.
 inline constexpr const char* kDisclaimer =
     "NOT AN OFFICIAL MINECRAFT PRODUCT. NOT APPROVED BY OR ASSOCIATED WITH MOJANG OR MICROSOFT.";
@@ -63,9 +72,6 @@ public:
     void pickFolderFor(Destination destination);
     void onFolderPicked(const std::string& path);
     void onFolderPickFailed(const std::string& message);
-    // The LANGUAGE row of the Options tab: the next language of the list, at once and for the rest
-    // of the session only (nothing is written).
-    void showNextLanguage();
 
     // The ZARNITH copies of the chosen destination (the Minecraft Launcher when none is chosen),
     // each with Update and Remove.
@@ -76,6 +82,7 @@ public:
     // The choice that installs over the copy in `row` of the chosen destination, or nothing when
     // an installation can't replace it.
     std::optional<InstallChoice> updateChoice(std::size_t row) const;
+    RowUpdate rowUpdate(std::size_t row) const;
     // Takes in what the listing worker has found since the last frame.
     void pollInstalled();
     // The Modrinth App profiles or CurseForge instances of a destination that hold ZARNITH, for
@@ -120,11 +127,17 @@ public:
     void drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success);
     void drawPickError(const ui::Ui& ui, const ImRect& rect);
     void drawManage(const ui::Ui& ui, const ImRect& rect);
-    // The Manage view's strip above its buttons: a confirmation, a removal's report or nothing.
+    // The Manage view's answers to its question, beside Back.
     void drawManageMessage(const ui::Ui& ui, const ImRect& rect);
+    // The question the Manage view asks before an action, and its answer's label; empty when none.
+    std::string manageQuestion(std::string& yesLabel) const;
     // The details panel's line about the ZARNITH already in the chosen destination, from `y`;
     // returns the height used (0 when there is none).
     float drawStateLine(const ui::Ui& ui, float x, float y, float width);
+    // The Install tab's line about the ZARNITH already found; returns its text (empty: none).
+    std::string returningLine() const;
+    // The Install tab's notice bar along the bottom of its art.
+    void drawNotice(const ui::Ui& ui, const ImRect& art);
 
     HostServices& services;
     Assets assets;
@@ -163,7 +176,10 @@ public:
     ManageAction confirming = ManageAction::None;
     std::size_t confirmRow = 0;  // the row `confirming` is about
     float manageScroll = 0.0f;   // rows the Manage list is scrolled by
-    catalog::Message manageNote; // preview only: what a confirmed removal would have done
+    ImGuiID manageFocus = 0;     // the item that had keyboard focus in the last frame
+    View runFrom = View::Tabs;   // where the current run was started: a cancel returns there
+    catalog::Message manageNote; // a line above the Manage list: a preview's removal, a cancelled run
+    catalog::Message notice;     // a line the Install tab shows until the player moves on
 };
 
 } // namespace zarnith

@@ -87,6 +87,23 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     const float gap = ui.px(8);
     const float cardHeight = std::min(std::floor((listBottom - listTop - 4.0f * gap) / 5.0f), ui.px(60));
 
+    // Up and Down move between the cards and never leave the list for the details beside it;
+    // Tab goes there. The keys are kept from Dear ImGui's navigation while a card has focus.
+    int focusedCard = -1;
+    for (int d = 0; d < kDestinationCount; ++d)
+        if (ImGui::GetFocusID() != 0 && ImGui::GetID(("##destination-" + std::to_string(d)).c_str()) == ImGui::GetFocusID())
+            focusedCard = d;
+    int moveTo = -1;
+    if (focusedCard >= 0) {
+        const ImGuiID keys = ImGui::GetID("##destination-keys");
+        ImGui::SetKeyOwner(ImGuiKey_UpArrow, keys);
+        ImGui::SetKeyOwner(ImGuiKey_DownArrow, keys);
+        if (ImGui::IsKeyPressed(ImGuiKey_DownArrow, ImGuiInputFlags_Repeat, keys) && focusedCard + 1 < kDestinationCount)
+            moveTo = focusedCard + 1;
+        else if (ImGui::IsKeyPressed(ImGuiKey_UpArrow, ImGuiInputFlags_Repeat, keys) && focusedCard > 0)
+            moveTo = focusedCard - 1;
+    }
+
     const ui::TextStyle nameStyle{&ui.fonts->bold, ui.px(16), 0.0f, ui::kBone};
     const ui::TextStyle folderStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
     for (int d = 0; d < kDestinationCount; ++d) {
@@ -94,6 +111,8 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
         const float top = listTop + static_cast<float>(d) * (cardHeight + gap);
         const ImRect card(columnX, top, columnX + cardWidth, top + cardHeight);
         const std::string id = "##destination-" + std::to_string(d);
+        if (d == moveTo)
+            ImGui::SetKeyboardFocusHere();
         if (ui::choiceCard(ui, id.c_str(), card, hasChoice && chosen == destination).clicked)
             choose(destination);
         const float centre = card.GetCenter().y;
@@ -140,15 +159,20 @@ void App::drawChooser(const ui::Ui& ui, const ImRect& rect, double time) {
     const bool folderFound = folders[static_cast<int>(chosen)].found;
     installHere.enabled = release.has_value() && hasChoice && folderFound;
     const float installX = columnX + column - installSize.x;
-    if (ui::blockButton(ui, "##install-here", ImVec2(installX, buttonTop), installHere).clicked) {
+    if (ui::blockButton(ui, "##install-here", ImVec2(installX, buttonTop), installHere).clicked ||
+        (installHere.enabled && enterForPrimary())) {
         startInstall(time);
         return;
     }
     if (!installHere.enabled) {
         // Without a release the choice itself is fine: there is nothing to ask of the user.
-        const std::string hint = !hasChoice    ? catalog::tr("Choose where ZARNITH goes")
-                                 : !folderFound ? catalog::tr("Choose a folder that exists on this computer")
-                                                : std::string();
+        const Launcher& picked = folders[static_cast<int>(chosen)];
+        const bool untouched = picked.folder == launchers[static_cast<int>(chosen)].folder;
+        const std::string hint = !hasChoice              ? catalog::tr("Choose where ZARNITH goes")
+                                 : folderFound           ? std::string()
+                                 : picked.folder.empty() ? catalog::tr("Choose a folder first")
+                                 : untouched             ? catalog::tr("Choose its folder first")
+                                                         : catalog::tr("Choose a folder that exists on this computer");
         if (!hint.empty()) {
             const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kCopperLight};
             // Between the buttons; a longer translation takes two lines there.
@@ -223,7 +247,66 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
                 : catalog::tr("Updates ZARNITH in %1$s, the instance that already has it. Worlds, settings and other "
                               "mods stay.",
                               ready->name);
-    y += ui::drawWrapped(list, body, ImVec2(innerX, y), inner, ui.px(21), description);
+    // What follows the description says what installing will do: it is measured first, and the
+    // description takes the lines that are left, losing its last sentences first.
+    const float line = ui.px(21);
+    const float k = iconPixel(ui, 12);
+    const float stateX = innerX + 12.0f * k + ui.px(8);
+    const StateLine stateLineNow =
+        stateLine(copies.destinations[static_cast<size_t>(destination)], currentChoice(), releaseKnowledge());
+    const ui::TextStyle stateProbe{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
+    const std::string state = launcher.found ? catalog::tr("Found on this computer")
+                              : destination == Destination::OtherFolder
+                                  ? catalog::tr("Choose the mods folder of the game that should run ZARNITH.")
+                                  // TRANSLATORS: %1$s is a launcher's name.
+                                  : catalog::tr("Not found here. Start %1$s once, or choose its folder.",
+                                                destinationName(destination));
+    const float stateHeight =
+        stateLineNow.tone != StateLine::Tone::None
+            ? static_cast<float>(fitMessage(stateProbe, stateLineNow.text, std::max(0.0f, innerX + inner - stateX), 3)
+                                     .size()) * line
+            : static_cast<float>(ui::wrapText(stateProbe, state, innerX + inner - stateX).size()) * line;
+    const ui::TextStyle why{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
+    std::vector<std::string> whyLines;
+    if (ready == nullptr && release && !candidates.empty()) {
+        const UpdateCandidate& first = candidates.front();
+        const std::string text =
+            destination == Destination::ModrinthApp
+                // TRANSLATORS: %1$s is a Modrinth App profile's name, %2$s why it can't be updated.
+                ? catalog::tr("%1$s can't be updated: %2$s. Installing builds a new profile.", first.name,
+                              notReadyReason(first, *release))
+                // TRANSLATORS: %1$s is a CurseForge instance's name, %2$s why it can't be updated.
+                : catalog::tr("%1$s can't be updated: %2$s. Installing builds a new instance.", first.name,
+                              notReadyReason(first, *release));
+        whyLines = fitMessage(why, text, inner, 4);
+    }
+    const auto checkHeight = [&](std::string_view text) {
+        const ui::TextStyle labelStyle{&ui.fonts->bold, ui.px(16), 0.0f, ui::kBone};
+        const std::size_t lines = ui::wrapText(labelStyle, text, inner - ui.px(24) - ui.px(16)).size();
+        return ui.px(24) + static_cast<float>(lines > 0 ? lines - 1 : 0) * ui.px(22);
+    };
+    float after = ui.px(14) + ui.px(22) + stateHeight + ui.px(16);
+    if (ready != nullptr)
+        after += ui.px(14) + checkHeight(catalog::tr("Update %1$s", ready->name));
+    else if (!whyLines.empty())
+        after += ui.px(8) + static_cast<float>(whyLines.size()) * line;
+    if (destination == Destination::MinecraftLauncher) {
+        after += ui.px(14) + checkHeight(catalog::tr("Add a ZARNITH installation"));
+        if (createInstallation)
+            after += ui.px(8) + checkHeight(catalog::tr("Give it its own game folder"));
+    }
+    const float room = rect.Max.y - y - after;
+    const std::size_t descriptionLines = room > line ? static_cast<std::size_t>(room / line) : 0;
+    // The panel's text is kept inside it: the fit test sees any line the panel would cut.
+    const ui::TextBox panelBox(rect.Min, rect.Max);
+    if (description.empty()) {
+        y += line; // no release yet: the line stays, so the panel does not jump when it comes
+    } else if (descriptionLines > 0) {
+        for (const std::string& text : fitMessage(body, description, inner, descriptionLines)) {
+            ui::drawText(list, body, ImVec2(innerX, y), line, text);
+            y += line;
+        }
+    }
 
     y += ui.px(14);
     const ui::TextStyle label{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
@@ -245,15 +328,8 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         y += used;
     } else {
         const ImU32 color = launcher.found ? ui::kMoss : ui::kCopperLight;
-        const std::string state = launcher.found ? catalog::tr("Found on this computer")
-                                  : destination == Destination::OtherFolder
-                                      ? catalog::tr("Choose the mods folder of the game that should run ZARNITH.")
-                                      : catalog::tr("Not found here. Open it once, or choose its folder.");
-        const float k = iconPixel(ui, 12);
-        const float line = ui.px(21);
         ui::drawIcon(list, launcher.found ? ui::Icon::Check : ui::Icon::Signpost,
                      ImVec2(innerX, std::round(y + line / 2.0f - 6.0f * k)), k, color, color);
-        const float stateX = innerX + 12.0f * k + ui.px(8);
         const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(14), 0.0f, color};
         y += ui::drawWrapped(list, stateStyle, ImVec2(stateX, y), innerX + inner - stateX, line, state);
     }
@@ -264,21 +340,11 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
                           // TRANSLATORS: a check box; %1$s is the name of a profile or instance.
                           catalog::tr("Update %1$s", ready->name), "",
                           updateProfile);
-    } else if (release && !candidates.empty()) {
+    } else if (!whyLines.empty()) {
         y += ui.px(8);
-        const ui::TextStyle why{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
-        const UpdateCandidate& first = candidates.front();
-        const std::string text =
-            destination == Destination::ModrinthApp
-                // TRANSLATORS: %1$s is a Modrinth App profile's name, %2$s why it can't be updated.
-                ? catalog::tr("%1$s can't be updated: %2$s. Installing builds a new profile.", first.name,
-                              notReadyReason(first, *release))
-                // TRANSLATORS: %1$s is a CurseForge instance's name, %2$s why it can't be updated.
-                : catalog::tr("%1$s can't be updated: %2$s. Installing builds a new instance.", first.name,
-                              notReadyReason(first, *release));
-        for (const std::string& line : fitMessage(why, text, inner, 3)) {
-            ui::drawText(list, why, ImVec2(innerX, y), ui.px(21), line);
-            y += ui.px(21);
+        for (const std::string& text : whyLines) {
+            ui::drawText(list, why, ImVec2(innerX, y), line, text);
+            y += line;
         }
     }
 
@@ -326,7 +392,7 @@ float App::drawStateLine(const ui::Ui& ui, float x, float y, float width) {
     ui::drawIcon(ui.drawList, icon, ImVec2(x, std::round(y + line / 2.0f - 6.0f * k)), k, color, color);
     const float textX = x + 12.0f * k + ui.px(8);
     const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, color};
-    const std::vector<std::string> lines = fitMessage(style, state.text, std::max(0.0f, x + width - textX), 2);
+    const std::vector<std::string> lines = fitMessage(style, state.text, std::max(0.0f, x + width - textX), 3);
     float used = 0.0f;
     for (const std::string& text : lines) {
         ui::drawText(ui.drawList, style, ImVec2(textX, y + used), line, text);

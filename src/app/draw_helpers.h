@@ -67,6 +67,10 @@ std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view
 // between words. A path keeps both of its ends either way.
 std::string shortenLine(const ui::TextStyle& style, std::string_view text, float width);
 
+// Enter while no control shows keyboard focus: the screen's primary button takes it, so a
+// player need not Tab to it first. With a focused control, Enter is that control's.
+bool enterForPrimary();
+
 // How a destination is named inside a sentence: "the Minecraft Launcher", "your folder".
 std::string placeName(Destination destination);
 

@@ -8,6 +8,7 @@
 #include "host/texture.h"
 #include "host/palette.h"
 #include "net/urls.h"
+#include "release/versions.h"
 #include "ui/shapes.h"
 #include "ui/widgets.h"
 
@@ -195,11 +196,68 @@ std::vector<std::string> fitMessage(const ui::TextStyle& style, std::string_view
     return lines;
 }
 
+bool enterForPrimary() {
+    return !ImGui::GetIO().NavVisible && ImGui::GetActiveID() == 0 &&
+           (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false));
+}
+
 std::string shortenLine(const ui::TextStyle& style, std::string_view text, float width) {
     const bool path = text.find_first_of("/\\") != std::string_view::npos;
     if (path || catalog::language() == catalog::Language::English)
         return ui::ellipsizeMiddle(style, text, width);
     return ui::ellipsizeWords(style, text, width);
+}
+
+std::string App::returningLine() const {
+    std::size_t places = 0;
+    std::size_t older = 0;
+    std::string olderVersion;
+    bool oneVersion = true;
+    for (const DestinationCopies& destination : copies.destinations)
+        for (const CopyRow& row : destination.copies) {
+            if (!row.copy.copy.readable())
+                continue;
+            ++places;
+            if (!release || compareVersions(row.copy.copy.version, release->version) >= 0)
+                continue;
+            if (older++ == 0)
+                olderVersion = row.copy.copy.version;
+            else if (olderVersion != row.copy.copy.version)
+                oneVersion = false;
+        }
+    if (places == 0)
+        return {};
+    if (older == 0)
+        // TRANSLATORS: on the start screen; %1$s is how many places (a launcher's folder or an instance) hold ZARNITH.
+        return catalog::trn("ZARNITH is already installed in %1$s place", "ZARNITH is already installed in %1$s places",
+                            places, places);
+    if (oneVersion)
+        // TRANSLATORS: on the start screen; %1$s is how many places hold the older version %2$s.
+        return catalog::trn("ZARNITH %2$s is in %1$s place; installing there updates it",
+                            "ZARNITH %2$s is in %1$s places; installing updates the one you choose", older, older,
+                            olderVersion);
+    // TRANSLATORS: on the start screen; %1$s is how many places hold an older ZARNITH.
+    return catalog::trn("An older ZARNITH is in %1$s place; installing there updates it",
+                        "Older ZARNITH versions are in %1$s places; installing updates the one you choose", older,
+                        older);
+}
+
+void App::drawNotice(const ui::Ui& ui, const ImRect& art) {
+    if (notice.empty())
+        return;
+    ImDrawList* list = ui.drawList;
+    const float height = ui.px(44);
+    const ImRect bar(art.Min.x, art.Max.y - height, art.Max.x, art.Max.y);
+    list->AddRectFilled(bar.Min, bar.Max, 0xf5151617);
+    list->AddRectFilled(bar.Min, ImVec2(bar.Max.x, bar.Min.y + ui.px1(2)), ui::kStoneLight);
+    const float k = iconPixel(ui, 12);
+    const float iconX = bar.Min.x + ui.px(48);
+    ui::drawIcon(list, ui::Icon::Outline, ImVec2(iconX, std::round(bar.GetCenter().y - 6.0f * k)), k, ui::kBone,
+                 ui::kBone);
+    const float textX = iconX + 12.0f * k + ui.px(10);
+    const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
+    ui::drawText(list, style, ImVec2(textX, bar.Min.y), height,
+                 shortenLine(style, notice.str(), std::max(0.0f, bar.Max.x - ui.px(24) - textX)));
 }
 
 void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
@@ -225,8 +283,16 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     const ui::TextStyle bodyStyle{&ui.fonts->regular, ui.px(17), 0.0f, ui::kBone};
     const float bodyLine = std::round(ui.px(17) * 1.6f);
     const auto body = ui::wrapText(bodyStyle, bodyText, textWidth - ui.px(20));
+    // A returning player reads first that ZARNITH is already there.
+    const std::string returning = returningLine();
+    const ui::TextStyle returningStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kCopperLight};
+    const float returningHeight = ui.px(22);
+    const std::vector<std::string> returningLines =
+        returning.empty() ? std::vector<std::string>{} : fitMessage(returningStyle, returning, textWidth - ui.px(20), 2);
     const float block = ui.px(21) + ui.px(14) + static_cast<float>(headline.size()) * titleLine + ui.px(14) +
-                        static_cast<float>(body.size()) * bodyLine;
+                        static_cast<float>(body.size()) * bodyLine +
+                        (returningLines.empty() ? 0.0f
+                                                : ui.px(10) + static_cast<float>(returningLines.size()) * returningHeight);
     const float top = std::round(std::max(art.Min.y + ui.px(32), art.Min.y + (art.GetHeight() - block) / 2.0f));
 
     std::string eyebrow;
@@ -250,6 +316,13 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
         ui::drawText(list, bodyStyle, ImVec2(textX, y), bodyLine, line);
         y += bodyLine;
     }
+    if (!returningLines.empty())
+        y += ui.px(10);
+    for (const std::string& line : returningLines) {
+        ui::drawText(list, returningStyle, ImVec2(textX, y), returningHeight, line);
+        y += returningHeight;
+    }
+    drawNotice(ui, art);
 
     // Install bar.
     const ImRect bar(ImVec2(rect.Min.x, rect.Max.y - barHeight), rect.Max);
@@ -264,8 +337,11 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     const ImVec2 buttonSize(std::max(ui.px(260), natural.x), natural.y);
     const ImVec2 buttonPos(std::round(bar.GetCenter().x - buttonSize.x / 2.0f),
                            std::round(middle - buttonSize.y / 2.0f));
-    if (ui::blockButton(ui, "##install", buttonPos, install, buttonSize).clicked)
+    if (ui::blockButton(ui, "##install", buttonPos, install, buttonSize).clicked ||
+        (install.enabled && enterForPrimary())) {
         showChooser();
+        return;
+    }
 
     // Left of the button: what will be installed.
     const float leftX = bar.Min.x + ui.px(32);

@@ -58,6 +58,48 @@ std::string copyPlace(const InstalledCopy& copy, const std::string& launcherFold
     return utf8FromPath(relative);
 }
 
+std::string copyTitle(const InstalledCopy& copy, const std::string& launcherFolder) {
+    const std::string place = copyPlace(copy, launcherFolder);
+    if (copy.destination != Destination::MinecraftLauncher || !copy.instance.empty())
+        return place;
+    const fs::path parent = pathFromUtf8(copy.copy.path).parent_path().lexically_normal();
+    const fs::path base = normalFolder(launcherFolder);
+    if (parent == (base / "mods").lexically_normal())
+        // TRANSLATORS: a row of the Manage view: the Minecraft Launcher's shared game folder; %1$s is its mods folder ("mods").
+        return catalog::tr("Default game folder (%1$s)", place);
+    if (!copy.versionId.empty())
+        // TRANSLATORS: a row of the Manage view: the game folder of the launcher's ZARNITH installation; %1$s is its mods folder ("zarnith/mods").
+        return catalog::tr("ZARNITH installation (%1$s)", place);
+    return place;
+}
+
+std::string copyVersionsText(const InstalledCopy& copy, const std::string& launcherFolder) {
+    if (copy.destination == Destination::MinecraftLauncher) {
+        if (copy.versionId.empty())
+            return {};
+        const fs::path parent = pathFromUtf8(copy.copy.path).parent_path().lexically_normal();
+        if (parent == (normalFolder(launcherFolder) / "mods").lexically_normal())
+            // TRANSLATORS: %1$s is the version the ZARNITH installation starts ("fabric-loader-0.17.3-1.21.11").
+            return catalog::tr("Used by the ZARNITH installation (%1$s)", copy.versionId);
+        // TRANSLATORS: %1$s is the version the ZARNITH installation starts ("fabric-loader-0.17.3-1.21.11").
+        return catalog::tr("Starts %1$s", copy.versionId);
+    }
+    if (copy.instance.empty())
+        return {};
+    const PlaceVersions& versions = copy.versions;
+    if (versions.minecraft.empty())
+        return catalog::tr("Versions unknown");
+    if (versions.loader.empty())
+        // TRANSLATORS: %1$s is a Minecraft version.
+        return catalog::tr("Minecraft %1$s", versions.minecraft);
+    // TRANSLATORS: %1$s is a Minecraft version, %2$s a mod loader ("Fabric"), %3$s its version (may be empty).
+    std::string text = catalog::tr("Minecraft %1$s \u00b7 %2$s Loader %3$s", versions.minecraft,
+                                   format::loaderName(versions.loader), versions.loaderVersion);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 std::string copyStateText(const CopyRow& row, const ReleaseKnowledge& releases) {
     const ModCopy& copy = row.copy.copy;
     if (!copy.readable())

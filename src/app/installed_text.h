@@ -30,6 +30,14 @@ bool rowPending(const CopyRow& row, const ReleaseKnowledge& releases);
 // launcher's folder ("mods", "zarnith/mods"), else the whole folder.
 std::string copyPlace(const InstalledCopy& copy, const std::string& launcherFolder);
 
+// A Manage row's name: copyPlace, except that the Minecraft Launcher's shared game folder and the
+// ZARNITH installation's own say what they are ("Default game folder (mods)").
+std::string copyTitle(const InstalledCopy& copy, const std::string& launcherFolder);
+
+// What the launcher records for a copy's place: "Minecraft 1.21.11 · Fabric Loader 0.16.9",
+// "Versions unknown", the ZARNITH installation's version; empty where a place has none.
+std::string copyVersionsText(const InstalledCopy& copy, const std::string& launcherFolder);
+
 // The second line of a Manage row: "ZARNITH 1.0.2 · intact", "unreadable: <why>" and the like.
 std::string copyStateText(const CopyRow& row, const ReleaseKnowledge& releases);
 

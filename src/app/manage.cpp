@@ -80,6 +80,24 @@ std::vector<ReportLine> reportLines(const RemovalReport& report, const std::stri
     return lines;
 }
 
+// One whole title per destination: languages put an article or a case of their own on each name.
+std::string manageTitle(Destination destination) {
+    switch (destination) {
+    case Destination::MinecraftLauncher:
+        // TRANSLATORS: the Manage view's title, shown in capitals, as are the next four.
+        return catalog::tr("ZARNITH in the Minecraft Launcher");
+    case Destination::CurseForge:
+        return catalog::tr("ZARNITH in CurseForge");
+    case Destination::ModrinthApp:
+        return catalog::tr("ZARNITH in the Modrinth App");
+    case Destination::PrismLauncher:
+        return catalog::tr("ZARNITH in Prism Launcher");
+    case Destination::OtherFolder:
+        break;
+    }
+    return catalog::tr("ZARNITH in this folder");
+}
+
 } // namespace
 
 void App::pollInstalled() {
@@ -87,8 +105,17 @@ void App::pollInstalled() {
         return;
     if (config.preview)
         installed->waitIdle(kPreviewListingSeconds);
-    if (installed->generation() != copies.generation)
-        copies = installed->state();
+    if (installed->generation() == copies.generation)
+        return;
+    copies = installed->state();
+    // Rows in the order a player reads names: "Pack 2" before "Pack 10".
+    for (DestinationCopies& destination : copies.destinations)
+        std::stable_sort(destination.copies.begin(), destination.copies.end(),
+                         [](const CopyRow& a, const CopyRow& b) {
+                             if (a.copy.instance != b.copy.instance)
+                                 return format::naturalLess(a.copy.instance, b.copy.instance);
+                             return format::naturalLess(a.copy.copy.path, b.copy.copy.path);
+                         });
 }
 
 std::vector<UpdateCandidate> App::updateCandidatesOf(Destination destination) const {
@@ -113,6 +140,7 @@ void App::showManage() {
     if (!hasChoice)
         choose(Destination::MinecraftLauncher);
     view = View::Manage;
+    notice = {};
     confirming = ManageAction::None;
     manageScroll = 0.0f;
     manageNote = {};
@@ -124,39 +152,86 @@ void App::askAction(ManageAction action, std::size_t row) {
     manageNote = {};
 }
 
-std::optional<InstallChoice> App::updateChoice(std::size_t row) const {
+std::optional<InstallChoice> App::updateChoice(std::size_t row) const { return rowUpdate(row).choice; }
+
+RowUpdate App::rowUpdate(std::size_t row) const {
     const Destination destination = hasChoice ? chosen : Destination::MinecraftLauncher;
     const std::vector<CopyRow>& rows = copies.destinations[static_cast<std::size_t>(destination)].copies;
-    if (!release || row >= rows.size() || !rows[row].copy.copy.readable())
-        return std::nullopt;
+    RowUpdate update;
+    if (row >= rows.size() || !rows[row].copy.copy.readable())
+        return update; // the row says it can't be read
     const CopyRow& copy = rows[row];
+    if (!release) {
+        update.reason = catalog::tr("No update without the release list");
+        return update;
+    }
     InstallChoice result = currentChoice();
     result.instance.clear();
     if (destination == Destination::ModrinthApp || destination == Destination::CurseForge) {
-        for (const UpdateCandidate& candidate : updateCandidatesOf(destination))
-            if (candidate.instance == copy.copy.instance && candidate.ready())
+        for (const UpdateCandidate& candidate : updateCandidatesOf(destination)) {
+            if (candidate.instance != copy.copy.instance)
+                continue;
+            switch (candidate.fit) {
+            case UpdateCandidate::Fit::Ready:
                 result.instance = candidate.instance;
-    }
-    if (destination == Destination::MinecraftLauncher) {
-        // The installation options that put the jar where this copy is.
-        const fs::path parent = pathFromUtf8(copy.copy.copy.path).parent_path().lexically_normal();
-        const fs::path folder = pathFromUtf8(result.folder);
-        if (parent == (folder / "zarnith" / "mods").lexically_normal()) {
-            result.createInstallation = true;
-            result.ownGameFolder = true;
-        } else if (parent == (folder / "mods").lexically_normal()) {
-            result.ownGameFolder = false;
+                break;
+            case UpdateCandidate::Fit::OtherMinecraft:
+                // TRANSLATORS: why a Manage row has no Update; %1$s is a Minecraft version.
+                update.reason = catalog::tr("No update: this release is for Minecraft %1$s", release->minecraft);
+                break;
+            case UpdateCandidate::Fit::OtherLoader:
+                // TRANSLATORS: why a Manage row has no Update; %1$s is a mod loader ("Fabric").
+                update.reason = catalog::tr("No update: this release needs %1$s Loader",
+                                            format::loaderName(release->loader));
+                break;
+            case UpdateCandidate::Fit::LoaderTooOld:
+                // TRANSLATORS: why a Manage row has no Update; %1$s is a mod loader ("Fabric"), %2$s a requirement ("0.16.5 or newer").
+                update.reason = catalog::tr("No update: this release needs %1$s Loader %2$s",
+                                            format::loaderName(release->loader),
+                                            format::requirement(release->loaderRequirement));
+                break;
+            case UpdateCandidate::Fit::VersionsUnknown:
+                update.reason = catalog::tr("No update while its versions are unknown; installing builds a new profile");
+                break;
+            }
         }
     }
-    if (!installReplaces(result, copy))
-        return std::nullopt;
+    if (destination == Destination::MinecraftLauncher) {
+        // Only the jar is replaced, unless the ZARNITH installation uses this folder: then it is
+        // written again for the new loader, with the game folder it has. A folder it doesn't use
+        // would have to become its game folder, so it is not offered.
+        const fs::path parent = pathFromUtf8(copy.copy.copy.path).parent_path().lexically_normal();
+        const fs::path folder = pathFromUtf8(result.folder);
+        const bool used = !copy.copy.versionId.empty();
+        if (parent == (folder / "mods").lexically_normal()) {
+            result.createInstallation = used;
+            result.ownGameFolder = false;
+        } else if (used && parent == (folder / "zarnith" / "mods").lexically_normal()) {
+            result.createInstallation = true;
+            result.ownGameFolder = true;
+        } else {
+            update.reason = catalog::tr("No update: the ZARNITH installation doesn't use this folder");
+            return update;
+        }
+        update.changesEntry = used;
+    }
+    if (!installReplaces(result, copy)) {
+        if (destination == Destination::PrismLauncher)
+            update.reason = catalog::tr("No update: installing updates only the ZARNITH instance");
+        return update;
+    }
     const ReleaseKnowledge knowledge = releaseKnowledge();
     const int order = compareVersions(copy.copy.copy.version, release->version);
-    if (order > 0)
-        return std::nullopt; // never an older release over a newer one
+    if (order > 0) {
+        // TRANSLATORS: why a Manage row has no Update; %1$s is the version on offer.
+        update.reason = catalog::tr("No update: newer than %1$s, the release on offer",
+                                    std::string(format::versionCore(release->version)));
+        return update;
+    }
     if (order == 0 && (rowPending(copy, knowledge) || rowState(copy, knowledge) == CopyState::Intact))
-        return std::nullopt;
-    return result;
+        return update; // nothing to update; the state says why
+    update.choice = std::move(result);
+    return update;
 }
 
 void App::confirmAction() {
@@ -192,14 +267,13 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     const DestinationCopies& here = copies.destinations[static_cast<std::size_t>(destination)];
     const ReleaseKnowledge knowledge = releaseKnowledge();
 
-    const PixelTitle title = pixelTitle(ui, 33);
+    // A long translation of the title steps down to the next pixel size rather than lose words.
+    const std::string titleText = format::upper(manageTitle(destination));
+    PixelTitle title = pixelTitle(ui, 33);
+    if (ui::textWidth(title.style, titleText) > column)
+        title = pixelTitle(ui, 22);
     const float titleTop = rect.Min.y + ui.px(24);
-    drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40),
-                  ui::ellipsizeMiddle(title.style,
-                                      // TRANSLATORS: the Manage view's title; %1$s is a launcher's name, upper-cased.
-                                      catalog::tr("ZARNITH IN %1$s",
-                                                  format::upper(destinationName(destination))),
-                                      column));
+    drawTitleLine(ui, title, ImVec2(columnX, titleTop), ui.px(40), ui::ellipsizeMiddle(title.style, titleText, column));
     const float subtitleTop = titleTop + ui.px(46);
     const ui::TextStyle mist{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
     ui::drawText(list, mist, ImVec2(columnX, subtitleTop), ui.px(22),
@@ -235,10 +309,25 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
                               ui::Icon::ArrowLeft, true};
     const ImVec2 backSize = ui::blockButtonSize(ui, back);
     const float buttonTop = rect.Max.y - ui.px(24) - backSize.y;
-    const ImRect box(columnX, y, columnX + column, std::max(y + ui.px(60), buttonTop - ui.px(16)));
+    // A question stands whole across the column, between the list and the buttons that answer it.
+    std::string yesLabel;
+    const std::string question = manageQuestion(yesLabel);
+    const ui::TextStyle questionStyle{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
+    const float questionLine = ui.px(21);
+    const std::vector<std::string> questionLines =
+        question.empty() ? std::vector<std::string>{} : fitMessage(questionStyle, question, column, 3);
+    const float questionHeight =
+        questionLines.empty() ? 0.0f : static_cast<float>(questionLines.size()) * questionLine + ui.px(12);
+    const ImRect box(columnX, y, columnX + column,
+                     std::max(y + ui.px(60), buttonTop - ui.px(16) - questionHeight));
     ui::stonePanel(ui, box);
+    float questionY = box.Max.y + ui.px(16);
+    for (const std::string& line : questionLines) {
+        ui::drawText(list, questionStyle, ImVec2(columnX, questionY), questionLine, line);
+        questionY += questionLine;
+    }
 
-    const float rowHeight = ui.px(56);
+    const float rowHeight = ui.px(66);
     const float inset = ui.px(16);
     const float rowsTop = box.Min.y + ui.px(4);
     const std::size_t count = here.copies.size();
@@ -255,9 +344,56 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     const float buttonsLeft = box.Max.x - inset - removeSize.x - ui.px(12) - updateSize.x;
     const float textWidth = std::max(0.0f, buttonsLeft - ui.px(16) - (box.Min.x + inset));
 
-    // The text side of the rows scrolls; the buttons stay outside the region so clicks reach them.
+    // Every row's buttons take part in keyboard navigation, also those scrolled out of the list,
+    // so that the keys reach every row; the list follows the focus. Which row holds it:
+    const ImGuiID focus = ImGui::GetFocusID();
+    std::optional<std::size_t> focusRow;
+    bool focusOnUpdate = false;
+    for (std::size_t i = 0; i < count && focus != 0 && !focusRow; ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::GetID("##remove") == focus)
+            focusRow = i;
+        else if (ImGui::GetID("##update") == focus)
+            focusRow = i, focusOnUpdate = true;
+        ImGui::PopID();
+    }
+    // Page Up and Page Down move the focus a list's height; the keys are kept from Dear ImGui's
+    // own paging, which measures the whole window.
+    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::size_t pageTo = kNoRow;
+    if (focusRow) {
+        const ImGuiID keys = ImGui::GetID("##manage-page-keys");
+        ImGui::SetKeyOwner(ImGuiKey_PageUp, keys);
+        ImGui::SetKeyOwner(ImGuiKey_PageDown, keys);
+        if (ImGui::IsKeyPressed(ImGuiKey_PageDown, ImGuiInputFlags_Repeat, keys))
+            pageTo = std::min(count - 1, *focusRow + visible);
+        else if (ImGui::IsKeyPressed(ImGuiKey_PageUp, ImGuiInputFlags_Repeat, keys))
+            pageTo = *focusRow > visible ? *focusRow - visible : 0;
+        if (pageTo == *focusRow)
+            pageTo = kNoRow;
+    }
+    // The row a question is about stays in sight while the question takes room from the list.
+    if (!questionLines.empty()) {
+        const float asked = static_cast<float>(confirmRow);
+        if (asked < std::round(manageScroll))
+            manageScroll = asked;
+        else if (asked >= std::round(manageScroll) + static_cast<float>(visible))
+            manageScroll = asked + 1.0f - static_cast<float>(visible);
+    }
+    if (focus != manageFocus && focusRow) {
+        if (static_cast<float>(*focusRow) < std::round(manageScroll))
+            manageScroll = static_cast<float>(*focusRow);
+        else if (static_cast<float>(*focusRow) >= std::round(manageScroll) + static_cast<float>(visible))
+            manageScroll = static_cast<float>(*focusRow + 1 - visible);
+    }
+    manageFocus = focus;
+
+    // The text side of the rows scrolls under the wheel; the buttons stay outside the region so
+    // clicks reach them. The keys move through the rows' buttons instead, so the region is no stop.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
     ui::scrollRegion(ui, "##manage-rows", ImRect(box.Min.x, rowsTop, buttonsLeft - ui.px(8), box.Max.y - ui.px(4)),
                      manageScroll, maxOffset, static_cast<float>(visible) - 1.0f);
+    ImGui::PopItemFlag();
     ui::scrollBar(ui, ImRect(box.Max.x - ui.px1(6) - ui.px(4), rowsTop, box.Max.x - ui.px(4), box.Max.y - ui.px(4)),
                   std::round(manageScroll), static_cast<float>(visible), static_cast<float>(count), ui::kCharcoal,
                   ui::kSlate);
@@ -270,39 +406,75 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
         ui::drawText(list, mist, ImVec2(box.Min.x + inset, box.Min.y + ui.px(12)), ui.px(22), text);
     }
     const std::size_t first = static_cast<std::size_t>(std::round(manageScroll));
-    for (std::size_t i = first; i < count && i < first + visible; ++i) {
+    // Rows outside the list are laid out above and below it, clipped away: neither drawn nor
+    // under the mouse, yet in their place for the arrow keys. They must not make the window
+    // scrollable, so the window forgets how far down they reached.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 contentEnd = window->DC.CursorMaxPos;
+    const float rowsBottom = rowsTop + static_cast<float>(std::min(visible, count)) * rowHeight;
+    ImGui::PushClipRect(ImVec2(box.Min.x, rowsTop - ui.px(4)), ImVec2(box.Max.x, rowsBottom + ui.px(4)), true);
+    const bool removing = removal && !removal->finished;
+    for (std::size_t i = 0; i < count; ++i) {
         const CopyRow& row = here.copies[i];
-        const float top = rowsTop + static_cast<float>(i - first) * rowHeight;
-        if (i > first)
-            list->AddRectFilled(ImVec2(box.Min.x + inset, top), ImVec2(box.Max.x - inset, top + ui.px1(1)),
-                                ui::kCharcoal);
-        const float textX = box.Min.x + inset;
-        ui::drawText(list, placeStyle, ImVec2(textX, top + ui.px(7)), ui.px(22),
-                     ui::ellipsizeMiddle(placeStyle, copyPlace(row.copy, here.folder), textWidth));
-        const bool warn = !row.copy.copy.readable() ||
-                          (!rowPending(row, knowledge) && rowState(row, knowledge) == CopyState::Changed);
-        const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(13), 0.0f, warn ? ui::kCopperLight : ui::kMist};
-        ui::drawText(list, stateStyle, ImVec2(textX, top + ui.px(30)), ui.px(18),
-                     shortenLine(stateStyle, copyStateText(row, knowledge), textWidth));
+        const bool shown = i >= first && i < first + visible;
+        const float top = rowsTop + (static_cast<float>(i) - static_cast<float>(first)) * rowHeight;
+        const RowUpdate update = rowUpdate(i);
+        if (shown) {
+            if (i > first)
+                list->AddRectFilled(ImVec2(box.Min.x + inset, top), ImVec2(box.Max.x - inset, top + ui.px1(1)),
+                                    ui::kCharcoal);
+            const float textX = box.Min.x + inset;
+            ui::drawText(list, placeStyle, ImVec2(textX, top + ui.px(5)), ui.px(22),
+                         ui::ellipsizeMiddle(placeStyle, copyTitle(row.copy, here.folder),
+                                             update.choice ? textWidth
+                                                           : std::max(0.0f, box.Max.x - inset - removeSize.x -
+                                                                                ui.px(16) - textX)));
+            const bool warn = !row.copy.copy.readable() ||
+                              (!rowPending(row, knowledge) && rowState(row, knowledge) == CopyState::Changed);
+            const ui::TextStyle stateStyle{&ui.fonts->regular, ui.px(13), 0.0f,
+                                           warn ? ui::kCopperLight : ui::kMist};
+            // The state, then what the launcher records for the place; the reason there is no
+            // Update has a line of its own, so that it is never what gets shortened away.
+            // Without an Update button the row's text may reach the Remove button.
+            const float rowWidth = update.choice ? textWidth
+                                                 : std::max(0.0f, box.Max.x - inset - removeSize.x - ui.px(16) - textX);
+            std::string state = copyStateText(row, knowledge);
+            if (const std::string versions = copyVersionsText(row.copy, here.folder);
+                !versions.empty() && ui::textWidth(stateStyle, state + " \u00b7 " + versions) <= rowWidth)
+                state += " \u00b7 " + versions;
+            ui::drawText(list, stateStyle, ImVec2(textX, top + ui.px(27)), ui.px(18),
+                         shortenLine(stateStyle, state, rowWidth));
+            if (!update.reason.empty()) {
+                const ui::TextStyle reasonStyle{&ui.fonts->regular, ui.px(13), 0.0f, ui::kMist};
+                ui::drawText(list, reasonStyle, ImVec2(textX, top + ui.px(45)), ui.px(18),
+                             shortenLine(reasonStyle, update.reason, rowWidth));
+            }
+        }
 
         ImGui::PushID(static_cast<int>(i));
         const float buttonY = std::round(top + (rowHeight - removeSize.y) / 2.0f);
-        const bool removing = removal && !removal->finished;
         ui::ButtonSpec remove = removeSpec;
         remove.enabled = row.copy.copy.readable() && !removing;
+        const bool pageHere = pageTo == i;
+        if (pageHere && (!focusOnUpdate || !update.choice))
+            ImGui::SetKeyboardFocusHere();
         if (ui::blockButton(ui, "##remove", ImVec2(box.Max.x - inset - removeSize.x, buttonY), remove).clicked)
             askAction(ManageAction::Remove, i);
-        if (updateChoice(i)) {
-            ui::ButtonSpec update = updateSpec;
+        if (update.choice) {
+            ui::ButtonSpec button = updateSpec;
             const bool repair = compareVersions(row.copy.copy.version, release->version) == 0;
-            update.label = repair ? catalog::tr("Repair") : catalog::tr("Update");
-            const ImVec2 size = ui::blockButtonSize(ui, update);
-            update.enabled = !removing;
-            if (ui::blockButton(ui, "##update", ImVec2(buttonsLeft + updateSize.x - size.x, buttonY), update).clicked)
+            button.label = repair ? catalog::tr("Repair") : catalog::tr("Update");
+            const ImVec2 size = ui::blockButtonSize(ui, button);
+            button.enabled = !removing;
+            if (pageHere && focusOnUpdate)
+                ImGui::SetKeyboardFocusHere();
+            if (ui::blockButton(ui, "##update", ImVec2(buttonsLeft + updateSize.x - size.x, buttonY), button).clicked)
                 askAction(ManageAction::Update, i);
         }
         ImGui::PopID();
     }
+    ImGui::PopClipRect();
+    window->DC.CursorMaxPos = contentEnd;
 
     // Escape closes a question first, then the view, unless it is cancelling a press.
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false) && ImGui::GetActiveID() == 0;
@@ -317,27 +489,39 @@ void App::drawManage(const ui::Ui& ui, const ImRect& rect) {
     drawManageMessage(ui, ImRect(columnX + backSize.x + ui.px(24), buttonTop, columnX + column, buttonTop + backSize.y));
 }
 
-void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
+std::string App::manageQuestion(std::string& yesLabel) const {
     const Destination destination = hasChoice ? chosen : Destination::MinecraftLauncher;
     const std::vector<CopyRow>& rows = copies.destinations[static_cast<std::size_t>(destination)].copies;
     if (confirming == ManageAction::None || confirmRow >= rows.size())
-        return;
+        return {};
     const CopyRow& row = rows[confirmRow];
     const std::string place = copyPlace(row.copy, copies.destinations[static_cast<std::size_t>(destination)].folder);
-
-    std::string question;
     ui::ButtonSpec yes{catalog::tr("Remove"), ui::ButtonKind::Primary, ui::ButtonSize::Small, std::nullopt, true};
+    std::string question;
     if (confirming == ManageAction::Update && release) {
         const std::string offered(format::versionCore(release->version));
         const bool repair = compareVersions(row.copy.copy.version, release->version) == 0;
-        question = repair
-                       // TRANSLATORS: %1$s is a version, %2$s where the copy is (an instance or a folder).
-                       ? catalog::tr("Repair ZARNITH %1$s in %2$s? Worlds, settings and other mods stay.", offered,
-                                     place)
-                       // TRANSLATORS: %1$s is the version there, %2$s where it is (an instance or a folder),
-                       // %3$s the version on offer.
-                       : catalog::tr("Replace ZARNITH %1$s in %2$s with %3$s? Worlds, settings and other mods stay.",
-                                     row.copy.copy.version, place, offered);
+        const std::string loader = format::loaderName(release->loader);
+        if (rowUpdate(confirmRow).changesEntry)
+            question = repair
+                           // TRANSLATORS: %1$s is a version, %2$s the folder of the copy ("zarnith/mods"), %3$s a mod loader ("Fabric").
+                           ? catalog::tr("Repair ZARNITH %1$s in %2$s? The ZARNITH installation keeps its game folder "
+                                         "and is set to the %3$s Loader this release needs.",
+                                         offered, place, loader)
+                           // TRANSLATORS: %1$s is the version there, %2$s the folder of the copy ("zarnith/mods"),
+                           // %3$s the version on offer, %4$s a mod loader ("Fabric").
+                           : catalog::tr("Replace ZARNITH %1$s in %2$s with %3$s? The ZARNITH installation keeps its "
+                                         "game folder and is set to the %4$s Loader the new version needs.",
+                                         row.copy.copy.version, place, offered, loader);
+        else
+            question =
+                repair
+                    // TRANSLATORS: %1$s is a version, %2$s where the copy is (an instance or a folder).
+                    ? catalog::tr("Repair ZARNITH %1$s in %2$s? Worlds, settings and other mods stay.", offered, place)
+                    // TRANSLATORS: %1$s is the version there, %2$s where it is (an instance or a folder),
+                    // %3$s the version on offer.
+                    : catalog::tr("Replace ZARNITH %1$s in %2$s with %3$s? Worlds, settings and other mods stay.",
+                                  row.copy.copy.version, place, offered);
         yes.label = repair ? catalog::tr("Repair") : catalog::tr("Update");
     } else if (hasInstances(destination)) {
         // TRANSLATORS: %1$s is where the copy is (an instance, a profile or a folder).
@@ -348,6 +532,15 @@ void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
     } else {
         question = catalog::tr("Remove every ZARNITH from this folder? Other files stay.");
     }
+    yesLabel = yes.label;
+    return question;
+}
+
+void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
+    std::string yesLabel;
+    if (manageQuestion(yesLabel).empty())
+        return;
+    ui::ButtonSpec yes{yesLabel, ui::ButtonKind::Primary, ui::ButtonSize::Small, std::nullopt, true};
     yes.enabled = !(copies.removal && !copies.removal->finished);
 
     const ui::ButtonSpec no{catalog::tr("Cancel"), ui::ButtonKind::Secondary, ui::ButtonSize::Small, std::nullopt, true};
@@ -356,14 +549,6 @@ void App::drawManageMessage(const ui::Ui& ui, const ImRect& rect) {
     const float middle = rect.GetCenter().y;
     const float yesX = rect.Max.x - yesSize.x;
     const float noX = yesX - ui.px(12) - noSize.x;
-    const ui::TextStyle style{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
-    const float line = ui.px(21);
-    const std::vector<std::string> lines = fitMessage(style, question, std::max(0.0f, noX - ui.px(16) - rect.Min.x), 2);
-    float y = std::round(middle - static_cast<float>(lines.size()) * line / 2.0f);
-    for (const std::string& text : lines) {
-        ui::drawText(ui.drawList, style, ImVec2(rect.Min.x, y), line, text);
-        y += line;
-    }
     if (ui::blockButton(ui, "##manage-cancel", ImVec2(noX, std::round(middle - noSize.y / 2.0f)), no).clicked) {
         confirming = ManageAction::None;
         return;

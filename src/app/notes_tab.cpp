@@ -17,6 +17,18 @@ namespace zarnith {
 
 namespace {
 
+// "Stable release": one whole phrase per channel, as languages agree the adjective with its noun.
+std::string channelRelease(std::string_view channel) {
+    if (channel == "stable")
+        return catalog::tr("Stable release");
+    if (channel == "beta")
+        return catalog::tr("Beta release");
+    if (channel == "alpha")
+        return catalog::tr("Alpha release");
+    // TRANSLATORS: %1$s is a release channel the installer has no name for, as the release list gives it.
+    return catalog::tr("%1$s release", format::channelName(channel));
+}
+
 constexpr double kCopiedSeconds = 2.5;
 
 // One "label  value" line of the side panel; returns the y of the next row. A row without a value
@@ -118,14 +130,12 @@ void App::drawNotesTab(const ui::Ui& ui, const ImRect& rect, double time) {
                      "ZARNITH " + std::string(format::versionCore(release->version)));
 
         const std::string date = format::longDate(release->publishedAt);
-        const std::string channel = format::channelName(release->channel);
+        const std::string channel = channelRelease(release->channel);
         const ui::TextStyle meta{&ui.fonts->regular, ui.px(15), 0.0f, ui::kPaperMuted};
         ui::drawText(list, meta, ImVec2(textX, top + 4.0f * rule), rule,
-                     date.empty()
-                         // TRANSLATORS: %1$s is the release channel ("Stable", "Beta").
-                         ? catalog::tr("%1$s release", channel)
-                         // TRANSLATORS: %1$s is a date, %2$s the release channel ("Stable", "Beta").
-                         : catalog::tr("Published %1$s \u00b7 %2$s release", date, channel));
+                     date.empty() ? channel
+                                  // TRANSLATORS: %1$s is a date, %2$s the kind of release ("Stable release").
+                                  : catalog::tr("Published %1$s \u00b7 %2$s", date, channel));
 
         float y = top + 6.0f * rule;
         for (std::string_view line : changelog) {

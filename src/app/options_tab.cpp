@@ -27,13 +27,6 @@ std::vector<catalog::Language> offeredLanguages() {
 
 } // namespace
 
-void App::showNextLanguage() {
-    const std::vector<catalog::Language> offered = offeredLanguages();
-    const auto current = std::find(offered.begin(), offered.end(), catalog::language());
-    const auto next = current == offered.end() || current + 1 == offered.end() ? offered.begin() : current + 1;
-    catalog::setLanguage(*next);
-}
-
 void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
     ImDrawList* list = ui.drawList;
     list->AddRectFilled(rect.Min, rect.Max, ui::kStone);
@@ -45,21 +38,35 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
     const ImVec2 changeSize = ui::blockButtonSize(ui, change);
     const ui::TextStyle heading{&ui.fonts->bold, ui.px(12), 0.08f, ui::kMist};
 
-    // Language: one line, its heading, the language in its own name, and Change (lined up with the
-    // folder rows' buttons) stepping to the next language. The button is submitted after the folder
-    // rows, so that keyboard navigation reaches the folders first, as before the row existed.
+    // Language: its heading, then every language by its own name, so that a player who can't read
+    // the one showing finds theirs at once. The names are submitted after the folder rows, so that
+    // keyboard navigation reaches the folders first, as before the row existed.
     const float languageTop = rect.Min.y + ui.px(20);
-    const float languageLine = changeSize.y;
+    const float languageLine = ui.px(30);
     const std::string languageHeading = catalog::tr("LANGUAGE");
     ui::drawText(list, heading, ImVec2(x, languageTop), languageLine, languageHeading);
-    const ui::TextStyle languageStyle{&ui.fonts->bold, ui.px(15), 0.0f, ui::kBone};
     const float languageX = std::round(x + ui::textWidth(heading, languageHeading) + ui.px(16));
-    const ImVec2 languageButton(x + column - ui.px(16) - changeSize.x, languageTop);
-    ui::drawText(list, languageStyle, ImVec2(languageX, languageTop), languageLine,
-                 ui::ellipsizeMiddle(languageStyle, catalog::info(catalog::language()).nativeName,
-                                     std::max(0.0f, languageButton.x - ui.px(16) - languageX)));
+    struct Placed {
+        catalog::Language language;
+        ImVec2 pos;
+    };
+    std::vector<Placed> names;
+    {
+        float nameX = languageX;
+        float nameY = languageTop;
+        for (const catalog::Language language : offeredLanguages()) {
+            const float width = ui::choiceLinkWidth(ui, catalog::info(language).nativeName);
+            if (nameX > languageX && nameX + width > x + column) {
+                nameX = languageX;
+                nameY += languageLine;
+            }
+            names.push_back({language, ImVec2(nameX, nameY)});
+            nameX += width + ui.px(20);
+        }
+    }
+    const float languageBottom = names.empty() ? languageTop + languageLine : names.back().pos.y + languageLine;
 
-    float y = languageTop + languageLine + ui.px(16);
+    float y = languageBottom + ui.px(12);
     ui::drawText(list, heading, ImVec2(x, y), ui.px(18), catalog::tr("LAUNCHER FOLDERS"));
     y += ui.px(28);
     const ui::TextStyle intro{&ui.fonts->regular, ui.px(14), 0.0f, ui::kMist};
@@ -122,8 +129,17 @@ void App::drawOptionsTab(const ui::Ui& ui, const ImRect& rect) {
         y += rowHeight + ui.px(12);
     }
 
-    if (ui::blockButton(ui, "##language", languageButton, change).clicked)
-        showNextLanguage();
+    catalog::Language picked = catalog::language();
+    for (const Placed& name : names) {
+        const std::string id = std::string("##language-") + catalog::info(name.language).code;
+        if (ui::choiceLink(ui, id.c_str(), name.pos, languageLine, catalog::info(name.language).nativeName,
+                           name.language == catalog::language())
+                .clicked)
+            picked = name.language;
+    }
+    // Changed after the whole row is drawn, so that one frame never mixes two languages.
+    if (picked != catalog::language())
+        catalog::setLanguage(picked);
 }
 
 } // namespace zarnith

@@ -151,15 +151,18 @@ void App::drawInstalling(const ui::Ui& ui, const ImRect& rect) {
         const ImVec2 tag = ui::statusTagSize(ui, previewTag, true);
         ui::statusTag(ui, ImVec2(innerX, y), previewTag, ui::Tone::Preview, ui::Icon::Outline);
         placeX = innerX + tag.x + ui.px(12);
-        place += " " + catalog::tr("Nothing is downloaded or changed in this preview.");
+        // TRANSLATORS: two sentences one after the other; Chinese puts no space after "。".
+        place = catalog::trc("two sentences", "%1$s %2$s", place,
+                             catalog::tr("Nothing is downloaded or changed in this preview."));
     }
     // On narrow windows the panel reaches under the art tag, which stays on top: the line stops short of it.
     const ImRect tag = artTagRect(ui, rect);
     float placeEnd = innerEnd;
     if (tag.Min.x < innerEnd && tag.Max.y > y && tag.Min.y < y + ui.px(28))
         placeEnd = std::min(placeEnd, tag.Min.x - ui.px(12));
-    ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28),
-                 shortenLine(mist, place, std::max(0.0f, placeEnd - placeX)));
+    // A preview's second sentence goes whole rather than cut in its middle: the tag says it too.
+    const std::vector<std::string> placeLine = fitMessage(mist, place, std::max(0.0f, placeEnd - placeX), 1);
+    ui::drawText(list, mist, ImVec2(placeX, y), ui.px(28), placeLine.empty() ? std::string() : placeLine.front());
     y += ui.px(28) + ui.px(14);
 
     const PixelTitle title = pixelTitle(ui, 33);
@@ -353,7 +356,8 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
     const ui::ButtonSpec primary{success ? catalog::tr("Close") : catalog::tr("Try again"), ui::ButtonKind::Primary, ui::ButtonSize::Medium,
                                  std::nullopt, true};
     const ImVec2 primarySize = ui::blockButtonSize(ui, primary);
-    if (ui::blockButton(ui, "##primary", ImVec2(x, y), primary).clicked) {
+    // Enter takes the primary button; Escape goes back, as the secondary button's Back does.
+    if (ui::blockButton(ui, "##primary", ImVec2(x, y), primary).clicked || (success && enterForPrimary())) {
         if (success)
             services.requestQuit();
         else
@@ -367,6 +371,11 @@ void App::drawOutcome(const ui::Ui& ui, const ImRect& rect, bool success) {
                                              : catalog::tr("Back"),
                                    ui::ButtonKind::Secondary, ui::ButtonSize::Medium,
                                    showFile ? ui::Icon::File : ui::Icon::ArrowLeft, true};
+    const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false) && ImGui::GetActiveID() == 0;
+    if (escape) {
+        showTab(Tab::Install);
+        return;
+    }
     if (ui::blockButton(ui, "##secondary", ImVec2(x + primarySize.x + ui.px(16), y), secondary).clicked) {
         if (showFile)
             services.openUrl(fileUrl(std::filesystem::path(outcome.packFile).parent_path()));

@@ -318,8 +318,49 @@ std::string longDate(std::string_view text)
     int length = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day < 1 || day > length)
         return {};
+    if (day == 1)
+        // TRANSLATORS: a date on the first of a month, "March 1, 2025": %1$s the month's name, %2$s the year.
+        // Languages that write the first day otherwise ("1er mars") say so here.
+        return catalog::tr("%1$s 1, %2$s", monthName(month), year);
     // TRANSLATORS: a date such as "March 7, 2025": %1$s the month's name, %2$s the day, %3$s the year.
     return catalog::tr("%1$s %2$s, %3$s", monthName(month), day, year);
+}
+
+bool naturalLess(std::string_view a, std::string_view b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Leading zeros don't change a number's value; the longer run of what is left is larger.
+            std::size_t ia = i, jb = j;
+            while (ia < a.size() && a[ia] == '0')
+                ++ia;
+            while (jb < b.size() && b[jb] == '0')
+                ++jb;
+            std::size_t ea = ia, eb = jb;
+            while (ea < a.size() && digit(a[ea]))
+                ++ea;
+            while (eb < b.size() && digit(b[eb]))
+                ++eb;
+            if (ea - ia != eb - jb)
+                return ea - ia < eb - jb;
+            const int order = a.substr(ia, ea - ia).compare(b.substr(jb, eb - jb));
+            if (order != 0)
+                return order < 0;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        const char x = fold(a[i]), y = fold(b[j]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size() && i >= a.size();
+    return a < b; // equal under the rules above ("a01" and "A1"): still one order
 }
 
 } // namespace zarnith::format

@@ -37,4 +37,8 @@ catalog::Message requirementMessage(std::string_view text);
 // "2025-03-07T18:00:00Z" -> "March 7, 2025" in the current language; empty when the date is unreadable.
 std::string longDate(std::string_view text);
 
+// Names in the order a player expects: runs of digits compare by their value ("Pack 2" before
+// "Pack 10"), other bytes by ASCII letter case folded, then byte for byte so the order is total.
+bool naturalLess(std::string_view a, std::string_view b);
+
 } // namespace zarnith::format

@@ -176,10 +176,95 @@ std::string versionText() {
 namespace {
 
 constexpr std::size_t kOptionColumn = 23;
+// The help fits an 80-column terminal: no line is wider than this.
+constexpr std::size_t kHelpWidth = 79;
 
-// One entry of a two-column list: "  TERM  MEANING", the meaning's further lines (a translation
-// breaks them where it likes) starting at `column`. A term too wide for its column stands on a
-// line of its own.
+// Chinese, Japanese and Korean characters and full-width forms take two columns of a terminal.
+bool wideCharacter(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// One code point of UTF-8 at `at`: its value and length (a stray byte counts as one column).
+char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (at + length > text.size())
+        length = 1;
+    if (length == 1)
+        return lead;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return c;
+}
+
+// `text` in lines of at most `width` columns. Line breaks in it are spaces: the catalogs'
+// lines were broken for another width. Lines break at spaces, and between two characters
+// where one is written without spaces (Chinese); a word wider than the line stands alone.
+std::vector<std::string> wrapColumns(std::string_view text, std::size_t width) {
+    struct Piece {
+        std::string text;
+        std::size_t columns = 0;
+        bool spaceBefore = false;
+    };
+    // Punctuation that never starts a line of Chinese: it stays with the character before it.
+    const auto closing = [](char32_t c) {
+        return c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF1B || c == 0xFF1A || c == 0xFF01 ||
+               c == 0xFF1F || c == 0xFF09 || c == 0x300D || c == 0x300F || c == 0x201D;
+    };
+    std::vector<Piece> pieces;
+    bool space = false;
+    bool newline = false;  // the break was a line break of the catalog's, not a space
+    bool open = false;     // the last piece still takes characters
+    bool lastWide = false; // the character before was written without spaces
+    bool opening = false;  // the character before opens a bracket or a quotation
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        const char32_t c = codePointAt(text, at, length);
+        const std::string_view bytes = text.substr(at, length);
+        at += length;
+        if (c == ' ' || c == '\n') {
+            space = space || (!pieces.empty() && c == ' ');
+            newline = newline || (!pieces.empty() && c == '\n');
+            open = false;
+            continue;
+        }
+        const bool wide = wideCharacter(c);
+        // A catalog's line break between two Chinese characters was no space in the text.
+        const bool gap = space || (newline && !(wide && lastWide));
+        // Closing punctuation stays with what is before it, opening punctuation with what follows.
+        const bool glued = !pieces.empty() && !gap && (closing(c) || opening);
+        if (!glued && (!open || wide || gap))
+            pieces.push_back({std::string(), 0, gap});
+        pieces.back().text += bytes;
+        pieces.back().columns += wide ? 2 : 1;
+        opening = c == 0xFF08 || c == 0x300C || c == 0x300E || c == 0x201C;
+        space = newline = false;
+        open = !wide;
+        lastWide = wide;
+    }
+    std::vector<std::string> lines(1);
+    std::size_t used = 0;
+    for (const Piece& piece : pieces) {
+        const std::size_t gap = used > 0 && piece.spaceBefore ? 1 : 0;
+        if (used > 0 && used + gap + piece.columns > width) {
+            lines.emplace_back();
+            used = 0;
+        } else if (gap > 0) {
+            lines.back() += ' ';
+            used += gap;
+        }
+        lines.back() += piece.text;
+        used += piece.columns;
+    }
+    return lines;
+}
+
+// One entry of a two-column list: "  TERM  MEANING", the meaning wrapped to the help's width
+// with its further lines starting at `column`. A term too wide for its column stands on a line
+// of its own.
 void appendRow(std::string& out, std::string_view term, std::string_view meaning, std::size_t column) {
     out += "  ";
     out += term;
@@ -189,15 +274,19 @@ void appendRow(std::string& out, std::string_view term, std::string_view meaning
     } else {
         out.append(column - 2 - term.size(), ' ');
     }
-    for (std::size_t start = 0;;) {
-        const std::size_t end = meaning.find('\n', start);
-        out += meaning.substr(start, end - start);
+    const std::vector<std::string> lines = wrapColumns(meaning, kHelpWidth > column + 20 ? kHelpWidth - column : 20);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out.append(column, ' ');
+        out += lines[i];
         out += '\n';
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-        out.append(column, ' ');
     }
+}
+
+// A paragraph of the help, wrapped to its width.
+void appendParagraph(std::string& out, std::string_view text) {
+    for (const std::string& line : wrapColumns(text, kHelpWidth))
+        out += line + "\n";
 }
 
 // Exit codes: the meaning starts two spaces after the code.
@@ -225,8 +314,8 @@ std::string helpText() {
         std::string meaning;
     };
     // TRANSLATORS: the descriptions in --help. Option names and their values (NAME, PATH, --folder,
-    // text, json, tab...) stay as they are. A line break continues the description under itself:
-    // keep lines under about 70 characters.
+    // text, json, tab...) stay as they are. The program wraps the lines to the terminal's width
+    // itself; a line break in a translation counts as a space.
     const Option options[] = {
         {"--install-to NAME", tr("install without a window into the destination NAME, then exit")},
         {"--folder PATH", tr("the folder --install-to installs into and --uninstall-from removes from\n"
@@ -262,15 +351,17 @@ std::string helpText() {
 
     // TRANSLATORS: the first line of --help; %1$s is the program's file name.
     std::string out = tr("Usage: %1$s [OPTION VALUE]...", "zarnith-installer") + "\n";
-    out += tr("Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the installer window.");
-    out += "\n\n" + tr("Options:") + "\n";
+    appendParagraph(out, tr("Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the "
+                            "installer window."));
+    out += "\n" + tr("Options:") + "\n";
     for (const Option& option : options)
         appendRow(out, option.term, option.meaning, kOptionColumn);
+    out += "\n";
     // TRANSLATORS: %1$s to %5$s are the destination names of the command line, which stay as they are.
-    out += "\n" + tr("Destinations: %1$s (Minecraft Launcher), %2$s (CurseForge), %3$s (Modrinth App),\n"
-                     "%4$s (Prism Launcher), %5$s (any other folder).",
-                     "minecraft", "curseforge", "modrinth", "prism", "folder");
-    out += "\n\n" + tr("Exit codes:") + "\n";
+    appendParagraph(out, tr("Destinations: %1$s (Minecraft Launcher), %2$s (CurseForge), %3$s (Modrinth App),\n"
+                            "%4$s (Prism Launcher), %5$s (any other folder).",
+                            "minecraft", "curseforge", "modrinth", "prism", "folder"));
+    out += "\n" + tr("Exit codes:") + "\n";
     appendCodeRow(out, "0", tr("the window was closed, the screenshot was written, or the installation succeeded"));
     appendCodeRow(out, "1",
                   tr("the installer could not start, the screenshot could not be written, or the installation failed"));
@@ -286,7 +377,7 @@ std::string helpText() {
                      std::string_view(kFabricMetaUrl)));
     // TRANSLATORS: the last line of --help; "How downloads are checked" is the title of a README
     // section, which stays in English.
-    out += tr("Release lists are signed: see \"How downloads are checked\" in README.md.") + "\n";
+    appendParagraph(out, tr("Release lists are signed: see \"How downloads are checked\" in README.md."));
     return out;
 }
 

@@ -51,9 +51,10 @@ void endByInterruption()
 
 InterruptionExitCodes interruptionExitCodes()
 {
-    // TRANSLATORS: in --help, beside the exit code 3221225786; a line break continues under the text.
-    return {"3221225786", catalog::msg("Ctrl+C, Ctrl+Break or closing the console ended the program (0xC000013A, which\n"
-                                       "cmd and PowerShell show as -1073741510); an installation was cancelled first")};
+    // cmd's %ERRORLEVEL% and PowerShell's $LASTEXITCODE show the code signed: that number leads.
+    // TRANSLATORS: in --help, beside the exit code -1073741510; Ctrl+Break is the key as the keyboard names it.
+    return {"-1073741510", catalog::msg("Ctrl+C, Ctrl+Break or closing the console ended the program (0xC000013A, "
+                                        "3221225786 unsigned); an installation was cancelled first")};
 }
 
 } // namespace zarnith

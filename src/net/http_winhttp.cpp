@@ -57,8 +57,28 @@ std::string errorText(DWORD code)
         LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
-    const std::string number = "error " + std::to_string(code);
-    return text.empty() ? "WinHTTP " + number : text + " (" + number + ")";
+    if (text.empty()) {
+        // A winhttp.dll without its message table (Wine has none): Windows' words for the errors a
+        // download meets, so that the number never stands alone.
+        static const struct {
+            DWORD code;
+            const char* text;
+        } known[] = {
+            {ERROR_WINHTTP_TIMEOUT, "The operation timed out"},
+            {ERROR_WINHTTP_NAME_NOT_RESOLVED, "The server name or address could not be resolved"},
+            {ERROR_WINHTTP_CANNOT_CONNECT, "A connection with the server could not be established"},
+            {ERROR_WINHTTP_CONNECTION_ERROR, "The connection with the server was terminated abnormally"},
+            {ERROR_WINHTTP_SECURE_FAILURE, "A security error occurred"},
+            {ERROR_WINHTTP_OPERATION_CANCELLED, "The operation was canceled"},
+            {ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "The server response could not be parsed"},
+            {ERROR_WINHTTP_REDIRECT_FAILED, "The redirection failed"},
+        };
+        for (const auto& entry : known)
+            if (entry.code == code)
+                text = entry.text;
+    }
+    const std::string number = "WinHTTP error " + std::to_string(code);
+    return text.empty() ? number : number + ": " + text;
 }
 
 // How a failure that WinHTTP reported is presented to the player.

@@ -216,6 +216,26 @@ Interaction textLink(const Ui& ui, const char* id, ImVec2 pos, float height, std
     return state;
 }
 
+float choiceLinkWidth(const Ui& ui, std::string_view text) {
+    return std::round(textWidth(TextStyle{&ui.fonts->bold, ui.px(15), 0.0f, 0}, text));
+}
+
+Interaction choiceLink(const Ui& ui, const char* id, ImVec2 pos, float height, std::string_view text, bool current) {
+    const float width = choiceLinkWidth(ui, text);
+    const ImRect r(pos, ImVec2(pos.x + width, pos.y + height));
+    Interaction state;
+    if (!current)
+        state = interact(id, r, true);
+    const ImU32 color = current || state.hovered ? kBone : kCopperLight;
+    drawText(ui.drawList, TextStyle{&ui.fonts->bold, ui.px(15), 0.0f, color}, pos, height, text);
+    const float underline = std::round(r.GetCenter().y + ui.px(15) / 2.0f + ui.px(3));
+    fill(ui, ImVec2(r.Min.x, underline), ImVec2(r.Max.x, underline + (current ? ui.px1(3) : ui.px1(1))),
+         current ? kCopper : color);
+    if (state.focused)
+        drawFocusRing(ui.drawList, r, ui.metrics, kCopperLight, 3);
+    return state;
+}
+
 float headerTabWidth(const Ui& ui, std::string_view text) {
     return std::round(2.0f * ui.px(16) + textWidth(tabStyle(ui, 0), format::upper(text)));
 }
@@ -327,8 +347,13 @@ Interaction choiceCard(const Ui& ui, const char* id, const ImRect& rect, bool se
         const ImVec2 min(std::round(centre.x - dot / 2.0f), std::round(centre.y - dot / 2.0f));
         fill(ui, min, ImVec2(min.x + dot, min.y + dot), kCharcoal);
     }
-    if (state.focused)
-        drawFocusRing(ui.drawList, rect, ui.metrics, kCopperLight, 3);
+    // Dashed and light, so that the focus never reads as a second selection (a solid copper frame).
+    if (state.focused) {
+        const float t = ui.px1(3);
+        ImRect ring = rect;
+        ring.Expand(ui.px(3) + t);
+        drawDashedFrame(ui.drawList, ring, kBone, t, ui.px(6));
+    }
 
     Interaction result;
     result.clicked = state.clicked;

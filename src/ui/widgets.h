@@ -41,6 +41,12 @@ Interaction blockButton(const Ui& ui, const char* id, ImVec2 pos, const ButtonSp
 float textLinkWidth(const Ui& ui, std::string_view text);
 Interaction textLink(const Ui& ui, const char* id, ImVec2 pos, float height, std::string_view text);
 
+// A name to pick from a short list, drawn as given (names in their own scripts are never
+// upper-cased): copper and underlined while it can be picked, bone with a copper bar when it is
+// the one in use, which is no control.
+float choiceLinkWidth(const Ui& ui, std::string_view text);
+Interaction choiceLink(const Ui& ui, const char* id, ImVec2 pos, float height, std::string_view text, bool current);
+
 float headerTabWidth(const Ui& ui, std::string_view text);
 Interaction headerTab(const Ui& ui, const char* id, const ImRect& rect, std::string_view text, bool selected,
                       bool enabled);

@@ -17,8 +17,9 @@ class QuietServices final : public HostServices {
 public:
     void pickFolder(const std::string&) override {}
     void copyToClipboard(const std::string&) override {}
-    void requestQuit() override {}
+    void requestQuit() override { ++quits; }
     bool openUrl(const std::string&) override { return true; }
+    int quits = 0;
 };
 
 // The screenshot run's configuration for a home folder: a preview of the default release list.

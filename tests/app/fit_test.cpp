@@ -97,6 +97,11 @@ std::vector<test::Screen> errorScreens(double clock) {
              app.showManage();
              app.askAction(ManageAction::Update, 0);
          }},
+        {"manage/minecraft (update the installation's)", [](App& app) {
+             app.choose(Destination::MinecraftLauncher);
+             app.showManage();
+             app.askAction(ManageAction::Update, 0);
+         }},
         {"manage/prism (removed in preview)", [](App& app) {
              app.choose(Destination::PrismLauncher);
              app.showManage();
@@ -272,6 +277,22 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
     ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar",
                                     test::modJar("zarnith", "1.0.2")));
     ASSERT_TRUE(test::writeTestFile(instances / "Old Pack/minecraft/mods/zarnith-0.9.jar", "not a jar"));
+    // More instances than the Manage list shows at this size: it scrolls, and every row it
+    // shows fits.
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE(test::writeTestFile(instances / ("Pack " + std::to_string(i)) / "minecraft/mods/zarnith-1.0.2.jar",
+                                        test::modJar("zarnith", "1.0.2")));
+    // The Minecraft Launcher's ZARNITH installation, with its own game folder, holds an older
+    // ZARNITH: its update's question says what becomes of the installation.
+    const fs::path minecraft = home.path() / ".minecraft";
+    ASSERT_TRUE(test::writeTestFile(minecraft / "launcher_profiles.json",
+                                    R"({"profiles":{"zarnith":{"name":"ZARNITH","lastVersionId":"fabric-loader-0.16.9-1.21.11","gameDir":")" +
+                                        (minecraft / "zarnith").string() + R"("}}})"));
+    ASSERT_TRUE(test::writeTestFile(minecraft / "zarnith/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    // A Modrinth App profile with ZARNITH whose versions are unknown: the chooser says why it
+    // can't be updated and what installing does instead, under the description.
+    ASSERT_TRUE(test::writeTestFile(home.path() / ".local/share/ModrinthApp/profiles/My pack/mods/zarnith-1.0.2.jar",
+                                    test::modJar("zarnith", "1.0.2")));
     test::QuietServices services;
     std::string error;
     std::unique_ptr<Host> host = Host::create(HostOptions{860, 580, true, 1.0f}, error);
@@ -301,6 +322,18 @@ TEST(FitTest, EveryTextFitsInEveryLanguageAtTheSmallestWindow) {
             ASSERT_FALSE(log.runs.empty());
             for (const std::string& fault : faultsOf(log, host->fonts, checks))
                 ADD_FAILURE() << language.code << ", " << screen.name << ": " << fault;
+            if (screen.name == "choose/modrinth") {
+                // The sentence that says what installing does is drawn whole; the description
+                // above it gives way first.
+                bool named = false;
+                for (const ui::TextRun& run : log.runs)
+                    named = named || run.text.find("My pack") != std::string::npos;
+                EXPECT_TRUE(named) << language.code << ": the profile's sentence is missing";
+                for (const ui::Shortening& shortening : log.shortenings)
+                    EXPECT_EQ(shortening.original.find("My pack"), std::string::npos)
+                        << language.code << ": cut \"" << shortening.original << "\" as \"" << shortening.shortened
+                        << "\"";
+            }
         }
     }
 }

@@ -7,6 +7,8 @@
 #include "app/every_screen.h"
 #include "app/installed_text.h"
 #include "host/host.h"
+#include "support/destination_rig.h"
+#include "install/plan.h"
 #include "net/sha256.h"
 #include "release/deployment.h"
 #include "support/temp_folder.h"
@@ -14,6 +16,7 @@
 #include "ui/text.h"
 
 #include <SDL3/SDL.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -411,6 +414,284 @@ TEST_F(ManageTest, OutcomeSaysWhatWasReplaced) {
     shown = text();
     EXPECT_EQ(shown.find("Updated from"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ALMOST THERE."), std::string::npos) << shown;
+
+    // The preview's failure names the version it was about.
+    app->config.preview = true;
+    app->showFailed();
+    shown = text();
+    EXPECT_NE(shown.find("VERSION 1.0.3"), std::string::npos) << shown;
+}
+
+// Twelve Prism instances are more rows than the smallest window shows. The keyboard alone walks
+// the list to the last row (the list follows the focus), pages up and down through it, and
+// removes that instance's copy; the rows come in natural order.
+TEST_F(ManageTest, KeyboardReachesAndRemovesTheLastOfManyRows) {
+    const fs::path instances = home / ".local/share/PrismLauncher/instances";
+    const std::string jar = test::modJar("zarnith", "1.0.2");
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(test::writeTestFile(instances / ("Instance " + std::to_string(i)) / "minecraft/mods/zarnith-1.0.2.jar",
+                                        jar));
+    start(860, 580, 1.0f, false);
+    app->showChooser();
+    app->choose(Destination::PrismLauncher);
+    for (int i = 0; i < 500 && app->copies.destinations[3].copies.size() < 12; ++i) {
+        text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::vector<CopyRow>& rows = app->copies.destinations[3].copies;
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[1].copy.instance, "Instance 2");
+    EXPECT_EQ(rows[11].copy.instance, "Instance 12");
+    app->showManage();
+    std::string shown = text();
+    EXPECT_EQ(shown.find("Instance 12"), std::string::npos) << "the list should not fit: " << shown;
+
+    // The first row's Remove; Down walks every row.
+    press(ImGuiKey_Tab);
+    for (int i = 0; i < 11; ++i)
+        press(ImGuiKey_DownArrow);
+    shown = text();
+    EXPECT_NE(shown.find("Instance 12"), std::string::npos) << shown;
+    const float last = app->manageScroll;
+    EXPECT_GT(last, 0.0f);
+
+    press(ImGuiKey_PageUp);
+    press(ImGuiKey_PageUp);
+    press(ImGuiKey_PageUp);
+    EXPECT_EQ(app->manageScroll, 0.0f);
+    EXPECT_EQ(text().find("Instance 12"), std::string::npos);
+    press(ImGuiKey_PageDown);
+    EXPECT_GT(app->manageScroll, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        press(ImGuiKey_PageDown);
+    EXPECT_EQ(app->manageScroll, last);
+
+    press(ImGuiKey_Enter);
+    ASSERT_EQ(app->confirming, ManageAction::Remove);
+    EXPECT_EQ(app->confirmRow, 11u);
+    EXPECT_NE(text().find("Remove ZARNITH from Instance 12?"), std::string::npos);
+    // Back, the question's Cancel, then its Remove.
+    for (int i = 0; i < 3; ++i)
+        press(ImGuiKey_Tab);
+    press(ImGuiKey_Enter);
+    for (int i = 0; i < 500 && fs::exists(instances / "Instance 12/minecraft/mods/zarnith-1.0.2.jar"); ++i) {
+        text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(fs::exists(instances / "Instance 12/minecraft/mods/zarnith-1.0.2.jar"));
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_TRUE(fs::exists(instances / ("Instance " + std::to_string(i)) / "minecraft/mods/zarnith-1.0.2.jar")) << i;
+}
+
+// The ZARNITH installation has its own game folder and a copy sits in the shared mods too.
+// Updating the shared copy replaces that jar alone: the launcher's list stays byte for byte. The
+// installation's own copy is updated with the loader it needs, keeping its game folder, and the
+// question says so first. Rows are named as a player knows them.
+TEST_F(ManageTest, MinecraftUpdateReplacesTheRowsJarAndKeepsTheGameFolder) {
+    test::DestinationRig rig;
+    const fs::path minecraft = home / ".minecraft";
+    const std::string older = test::modJar("zarnith", "1.0.2");
+    const std::string profiles = R"({"profiles":{"zarnith":{"name":"ZARNITH","type":"custom",)"
+                                 R"("lastVersionId":"fabric-loader-0.16.9-1.21.11","gameDir":")" +
+                                 (minecraft / "zarnith").string() + R"("}},"version":3})";
+    const struct {
+        std::size_t row;
+        const char* title;
+        const char* question;
+        bool listChanges;
+    } cases[] = {
+        {0, "Default game folder (mods)", "Replace ZARNITH 1.0.2 in mods with 1.0.3? Worlds, settings and other mods stay.",
+         false},
+        {1, "ZARNITH installation (zarnith/mods)",
+         "Replace ZARNITH 1.0.2 in zarnith/mods with 1.0.3? The ZARNITH installation keeps its game folder and is set to "
+         "the Fabric Loader the new version needs.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(minecraft);
+        ASSERT_TRUE(test::writeTestFile(minecraft / "launcher_profiles.json", profiles));
+        ASSERT_TRUE(test::writeTestFile(minecraft / "mods/zarnith-1.0.2.jar", older));
+        ASSERT_TRUE(test::writeTestFile(minecraft / "zarnith/mods/zarnith-1.0.2.jar", older));
+        start(1000, 640, 1.0f, false);
+        app->config.source.url = rig.listUrl;
+        app->retryReleaseCheck();
+        app->showChooser();
+        app->choose(Destination::MinecraftLauncher);
+        for (int i = 0; i < 1000 && (!app->release || app->copies.destinations[0].copies.size() < 2); ++i) {
+            text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(app->release.has_value()) << app->releaseError;
+        ASSERT_EQ(app->copies.destinations[0].copies.size(), 2u);
+        app->showManage();
+        std::string shown = text();
+        EXPECT_NE(shown.find("Default game folder (mods)"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("ZARNITH installation (zarnith/mods)"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Starts fabric-loader-0.16.9-1.21.11"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("ZARNITH IN THE MINECRAFT LAUNCHER"), std::string::npos) << shown;
+
+        app->askAction(ManageAction::Update, c.row);
+        shown = text();
+        EXPECT_NE(shown.find(c.question), std::string::npos) << shown;
+        app->confirmAction();
+        ASSERT_STREQ(app->viewName(), "installing");
+        for (int i = 0; i < 3000 && app->view == View::Installing; ++i) {
+            text();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_STREQ(app->viewName(), "done") << app->outcome.error.str();
+
+        const fs::path updated = c.row == 0 ? minecraft / "mods" : minecraft / "zarnith/mods";
+        const fs::path other = c.row == 0 ? minecraft / "zarnith/mods" : minecraft / "mods";
+        EXPECT_TRUE(fs::exists(updated / "zarnith-1.0.3.jar"));
+        EXPECT_FALSE(fs::exists(updated / "zarnith-1.0.2.jar"));
+        EXPECT_TRUE(fs::exists(other / "zarnith-1.0.2.jar"));
+        const std::string list = test::readTestFile(minecraft / "launcher_profiles.json").value_or("");
+        if (!c.listChanges) {
+            EXPECT_EQ(list, profiles);
+        } else {
+            const nlohmann::json entry = nlohmann::json::parse(list)["profiles"]["zarnith"];
+            EXPECT_EQ(entry.value("gameDir", ""), (minecraft / "zarnith").string());
+            EXPECT_EQ(entry.value("lastVersionId", ""), "fabric-loader-0.17.3-1.21.11");
+        }
+        app.reset();
+        host.reset();
+    }
+}
+
+// A cancelled update from Manage says so on the Manage view it returns to; one from the chooser
+// says it on the Install tab, until the player moves on.
+TEST_F(ManageTest, CancelSaysNothingMoreWasChangedWhereItReturns) {
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/launcher_profiles.json", R"({"profiles":{}})"));
+    start();
+    app->showChooser();
+    app->choose(Destination::MinecraftLauncher);
+    app->showManage();
+    text();
+    ASSERT_EQ(app->copies.destinations[0].copies.size(), 1u);
+    app->askAction(ManageAction::Update, 0);
+    app->confirmAction();
+    ASSERT_STREQ(app->viewName(), "installing");
+    app->cancelInstall();
+    EXPECT_STREQ(app->viewName(), "manage");
+    EXPECT_NE(text().find("Installation cancelled. Nothing more was changed."), std::string::npos);
+
+    app->showChooser();
+    app->choose(Destination::MinecraftLauncher);
+    app->startInstall(clock);
+    app->cancelInstall();
+    EXPECT_STREQ(app->viewName(), "install");
+    EXPECT_NE(text().find("Installation cancelled. Nothing more was changed."), std::string::npos);
+    app->showChooser();
+    app->showTab(Tab::Install);
+    EXPECT_EQ(text().find("Installation cancelled."), std::string::npos);
+}
+
+// Enter takes each screen's primary button before anything has focus; in the chooser the arrow
+// keys stay in the list of destinations.
+TEST_F(ManageTest, KeyboardFindsThePrimaryButtonsAndStaysInTheList) {
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/launcher_profiles.json", R"({"profiles":{}})"));
+    start();
+    text();
+    press(ImGuiKey_Enter);
+    ASSERT_STREQ(app->viewName(), "choose");
+
+    // Tab reaches the first card; Down walks the five and stops at the last, never the details.
+    press(ImGuiKey_Tab);
+    for (int i = 0; i < 6; ++i)
+        press(ImGuiKey_DownArrow);
+    press(ImGuiKey_Space);
+    EXPECT_TRUE(app->hasChoice);
+    EXPECT_EQ(app->chosen, Destination::OtherFolder);
+    for (int i = 0; i < 3; ++i)
+        press(ImGuiKey_UpArrow);
+    press(ImGuiKey_Space);
+    EXPECT_EQ(app->chosen, Destination::CurseForge);
+    EXPECT_STREQ(app->viewName(), "choose");
+
+    // With nothing focused, Enter is Install here; on the outcome, Close; Escape goes back.
+    app.reset();
+    host.reset();
+    start();
+    app->showChooser();
+    app->choose(Destination::MinecraftLauncher);
+    text();
+    press(ImGuiKey_Enter);
+    EXPECT_STREQ(app->viewName(), "installing");
+    app->showDone();
+    text();
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(services.quits, 1);
+    press(ImGuiKey_Escape);
+    EXPECT_STREQ(app->viewName(), "install");
+}
+
+// Each row without Update says why, and shows the versions its launcher records.
+TEST_F(ManageTest, RowsSayWhyThereIsNoUpdate) {
+    const fs::path instances = home / ".local/share/PrismLauncher/instances";
+    const auto pack = [](const char* minecraft) {
+        return std::string(R"({"formatVersion":1,"components":[{"uid":"net.minecraft","version":")") + minecraft +
+               R"("},{"uid":"net.fabricmc.fabric-loader","version":"0.16.9"}]})";
+    };
+    ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/mmc-pack.json", pack("1.21.11")));
+    ASSERT_TRUE(test::writeTestFile(instances / "Friends/minecraft/mods/zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(instances / "Friends/mmc-pack.json", pack("1.20.1")));
+    ASSERT_TRUE(test::writeTestFile(instances / "ZARNITH/minecraft/mods/zarnith-9.0.0.jar", test::modJar("zarnith", "9.0.0")));
+    start();
+    offer(releaseOf("1.0.3", "new"), {releaseOf("1.0.2", test::modJar("zarnith", "1.0.2"))});
+    app->choose(Destination::PrismLauncher);
+    app->showManage();
+    std::string shown = text();
+    const std::vector<CopyRow>& rows = app->copies.destinations[3].copies;
+    ASSERT_EQ(rows.size(), 3u) << shown;
+    const struct {
+        const char* instance;
+        const char* version;
+        bool update;
+        const char* reason;
+    } cases[] = {
+        {"Friends", "1.0.2", false, "No update: installing updates only the ZARNITH instance"},
+        {"ZARNITH", "1.0.2", true, ""},
+        {"ZARNITH", "9.0.0", false, "No update: newer than 1.0.3, the release on offer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.instance) + " " + c.version);
+        std::size_t row = rows.size();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].copy.instance == c.instance && rows[i].copy.copy.version == c.version)
+                row = i;
+        ASSERT_LT(row, rows.size());
+        const RowUpdate update = app->rowUpdate(row);
+        EXPECT_EQ(update.choice.has_value(), c.update);
+        EXPECT_EQ(update.reason, c.reason);
+        if (*c.reason) {
+            EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        }
+    }
+    EXPECT_NE(shown.find("Minecraft 1.20.1 \u00b7 Fabric Loader 0.16.9"), std::string::npos) << shown;
+
+    // Without a release there is nothing to compare with, and the rows say so.
+    app->release.reset();
+    app->releases.reset();
+    shown = text();
+    EXPECT_EQ(app->rowUpdate(0).reason, "No update without the release list");
+    EXPECT_NE(shown.find("No update without the release list"), std::string::npos) << shown;
+}
+
+// A returning player's start screen says where ZARNITH already is; a new player's says nothing.
+TEST_F(ManageTest, StartScreenTellsAReturningPlayer) {
+    start();
+    EXPECT_EQ(text().find("ZARNITH 1.0.2 is in"), std::string::npos);
+    app.reset();
+    host.reset();
+    const std::string older = test::modJar("zarnith", "1.0.2");
+    ASSERT_TRUE(test::writeTestFile(home / ".minecraft/mods/zarnith-1.0.2.jar", older));
+    ASSERT_TRUE(test::writeTestFile(home / ".local/share/PrismLauncher/instances/A/minecraft/mods/zarnith-1.0.2.jar", older));
+    start();
+    EXPECT_NE(text().find("ZARNITH 1.0.2 is in 2 places; installing updates the one you choose"), std::string::npos);
 }
 
 } // namespace

@@ -775,8 +775,9 @@ TEST_F(ScreensTest, FittedChineseMessagesEndAtFullStopsAndCutBetweenCharacters) 
     }
 }
 
-// The LANGUAGE row, reached by keyboard after the folder rows: each press steps to the next
-// language, and the header's tabs (and the row itself) follow in the very next frame.
+// The LANGUAGE row names every language in its own script, reached by keyboard after the folder
+// rows and by the mouse; a pick changes the header's tabs (and the row itself) in the very next
+// frame, and the language in use is no control.
 TEST_F(ScreensTest, LanguageRowChangesTheLanguageAtOnce) {
     using catalog::Language;
     start();
@@ -787,7 +788,7 @@ TEST_F(ScreensTest, LanguageRowChangesTheLanguageAtOnce) {
     EXPECT_NE(findRun(runs, "English"), nullptr);
     EXPECT_NE(findRun(runs, tabLabel(Language::English)), nullptr);
 
-    // The header's three tabs and the four rows' Change come first.
+    // The header's three tabs and the four rows' Change come first; English, in use, is skipped.
     pressAll({ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab,
               ImGuiKey_Tab, ImGuiKey_Enter});
     EXPECT_EQ(catalog::language(), Language::German);
@@ -797,22 +798,28 @@ TEST_F(ScreensTest, LanguageRowChangesTheLanguageAtOnce) {
     EXPECT_NE(findRun(runs, tabLabel(Language::German)), nullptr);
     EXPECT_EQ(std::string(app->viewName()), "options");
 
-    // Round the list back to English; the pseudo-language is never offered.
-    std::vector<Language> seen = {catalog::language()};
-    while (seen.size() < 10 && seen.back() != Language::English) {
-        press(ImGuiKey_Enter);
-        seen.push_back(catalog::language());
+    // Each language is on the row by its own name, whichever is in use; the pseudo-language never.
+    for (const Language language : {Language::Spanish, Language::French, Language::Polish, Language::Russian,
+                                    Language::BrazilianPortuguese, Language::SimplifiedChinese, Language::English}) {
+        runs = textOf([&] { frame(); });
+        for (const catalog::LanguageInfo& offered : catalog::languages())
+            EXPECT_EQ(findRun(runs, offered.nativeName) != nullptr, offered.language != Language::Pseudo)
+                << offered.code << " while in " << catalog::info(catalog::language()).code;
+        const ui::TextRun* name = findRun(runs, catalog::info(language).nativeName);
+        ASSERT_NE(name, nullptr);
+        click(ImVec2((name->min.x + name->max.x) / 2.0f, (name->min.y + name->max.y) / 2.0f));
+        EXPECT_EQ(catalog::language(), language);
+        EXPECT_NE(findRun(textOf([&] { frame(); }), tabLabel(language)), nullptr);
     }
-    const std::vector<Language> expected = {Language::German, Language::Spanish, Language::French,
-                                            Language::Polish, Language::Russian, Language::BrazilianPortuguese,
-                                            Language::SimplifiedChinese, Language::English};
-    EXPECT_EQ(seen, expected);
 
-    // Chosen on the command line, the pseudo-language shows by its name, and the row leaves it for English.
+    // Chosen on the command line, the pseudo-language shows by its name, and the row leaves it.
     catalog::setLanguage(Language::Pseudo);
     runs = textOf([&] { frame(); });
-    EXPECT_NE(findRun(runs, catalog::info(Language::Pseudo).nativeName), nullptr);
-    press(ImGuiKey_Enter);
+    const ui::TextRun* pseudo = findRun(runs, catalog::info(Language::Pseudo).nativeName);
+    ASSERT_NE(pseudo, nullptr);
+    const ui::TextRun* english = findRun(runs, "English");
+    ASSERT_NE(english, nullptr);
+    click(ImVec2((english->min.x + english->max.x) / 2.0f, (english->min.y + english->max.y) / 2.0f));
     EXPECT_EQ(catalog::language(), Language::English);
 }
 

@@ -57,10 +57,12 @@ on_windows --help | no_cr >"$work/help-windows"
 windows_help_exit=${PIPESTATUS[0]}
 [ "$windows_help_exit" = 0 ] || fail "--help exited $windows_help_exit"
 # The one difference: how an interruption ends the program (a signal, or Windows' Ctrl+C code).
-grep -q '^  3221225786  Ctrl+C, Ctrl+Break or closing the console' "$work/help-windows" \
+# An entry and the lines that continue it, left out.
+without_entry() { awk -v start="$1" -v more="$2" '$0 ~ start { skip = 1; next } skip && $0 ~ more { next } { skip = 0; print }' "$3"; }
+grep -q -- '^  -1073741510  Ctrl+C, Ctrl+Break or closing the console' "$work/help-windows" \
   || fail "--help does not give the Windows exit code of Ctrl+C"
-diff <(grep -v '^  130, 143  ' "$work/help-linux") \
-  <(sed '/^  3221225786  /,/^              /d' "$work/help-windows") >"$work/help.diff" \
+diff <(without_entry '^  130, 143  ' '^            ' "$work/help-linux") \
+  <(without_entry '^  -1073741510  ' '^               ' "$work/help-windows") >"$work/help.diff" \
   || { fail "--help differs from the Linux program's beyond the interruption's exit code:"; cat "$work/help.diff"; }
 
 on_windows --no-such-option >/dev/null 2>"$work/wrong-option.err"

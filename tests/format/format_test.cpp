@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zarnith::format {
 namespace {
@@ -142,6 +144,7 @@ TEST(FormatLongDate, ReadsTheDateAtTheStart)
 {
     const std::pair<std::string, const char*> cases[] = {
         {"2025-03-07T18:00:00Z", "March 7, 2025"},
+        {"2025-03-01", "March 1, 2025"},
         {"2025-12-31", "December 31, 2025"},
         {"2025-01-01 and anything after", "January 1, 2025"},
         {"2024-02-29", "February 29, 2024"},
@@ -188,6 +191,11 @@ TEST(FormatInLanguages, SizesAndDatesFollowTheLanguage)
         EXPECT_EQ(requirement(">=0.16.5"), catalog::tr("%1$s or newer", "0.16.5"));
         catalog::setLanguage(catalog::Language::English);
     }
+    // The first of a month is its own message: French writes it "1er".
+    catalog::setLanguage(catalog::Language::French);
+    EXPECT_EQ(longDate("2025-03-01"), "1er " + catalog::msgc("month", "March").str() + " 2025");
+    EXPECT_EQ(longDate("2025-03-02"), "2 " + catalog::msgc("month", "March").str() + " 2025");
+    catalog::setLanguage(catalog::Language::English);
     // A size kept as a message is worded when it is shown.
     const catalog::Message kept = bytesMessage(1'250'000);
     EXPECT_EQ(kept.str(), "1.3 MB");
@@ -198,3 +206,29 @@ TEST(FormatInLanguages, SizesAndDatesFollowTheLanguage)
 
 } // namespace
 } // namespace zarnith::format
+
+TEST(FormatNaturalLess, NumbersByValueAndATotalOrder)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"Instance 2", "Instance 10", true},
+        {"Instance 10", "Instance 2", false},
+        {"Instance 9", "Instance 9b", true},
+        {"pack", "Pack 1", true},
+        {"Beta", "alpha", false},
+        {"a007", "a7", true}, // equal values: still one way round
+        {"a7", "a007", false},
+        {"same", "same", false},
+        {"1.21.11", "1.21.2", false},
+        {"", "a", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zarnith::format::naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+
+    std::vector<std::string> names{"Instance 12", "Instance 1", "Instance 10", "Instance 2", "instance 3"};
+    std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) { return zarnith::format::naturalLess(x, y); });
+    EXPECT_EQ(names, (std::vector<std::string>{"Instance 1", "Instance 2", "instance 3", "Instance 10", "Instance 12"}));
+}

@@ -206,6 +206,33 @@ TEST(EmbeddedFonts, PixelCyrillicPeIsDrawnLikeEn) {
     }
 }
 
+// The pixel font's У is not its Latin Y (which it copied, so Russian titles read "YCTAHOBKA"):
+// drawn from Ч, it keeps Ч's box and advance and reaches as low, with its tail in a second contour.
+TEST(EmbeddedFonts, PixelCyrillicUIsNotTheLatinY) {
+    for (const EmbeddedFont& font : kPixel) {
+        stbtt_fontinfo info;
+        ASSERT_NE(stbtt_InitFont(&info, font.data, stbtt_GetFontOffsetForIndex(font.data, 0)), 0);
+        const int u = stbtt_FindGlyphIndex(&info, 0x0423);
+        const int che = stbtt_FindGlyphIndex(&info, 0x0427);
+        ASSERT_NE(u, 0) << font.name;
+        int uBox[4], cheBox[4], uAdvance, cheAdvance, bearing;
+        stbtt_GetGlyphBox(&info, u, &uBox[0], &uBox[1], &uBox[2], &uBox[3]);
+        stbtt_GetGlyphBox(&info, che, &cheBox[0], &cheBox[1], &cheBox[2], &cheBox[3]);
+        stbtt_GetGlyphHMetrics(&info, u, &uAdvance, &bearing);
+        stbtt_GetGlyphHMetrics(&info, che, &cheAdvance, &bearing);
+        EXPECT_TRUE(std::equal(uBox, uBox + 4, cheBox)) << font.name;
+        EXPECT_EQ(uAdvance, cheAdvance) << font.name;
+        stbtt_vertex* vertices = nullptr;
+        const int count = stbtt_GetGlyphShape(&info, u, &vertices);
+        int contours = 0;
+        for (int i = 0; i < count; ++i)
+            contours += vertices[i].type == STBTT_vmove ? 1 : 0;
+        stbtt_FreeShape(&info, vertices);
+        EXPECT_EQ(contours, 2) << font.name;
+        EXPECT_NE(u, stbtt_FindGlyphIndex(&info, 'Y')) << font.name;
+    }
+}
+
 // The translated texts (msgstr) of a PO file, escapes undone.
 std::string translatedText(const fs::path& path) {
     std::ifstream in(path);

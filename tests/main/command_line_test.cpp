@@ -319,7 +319,22 @@ TEST(CommandLine, LanguageOptionIsReadBeforeTheRest) {
     }
 }
 
-// A translated help keeps its two columns: a description's further lines start under its first.
+// A terminal's columns for a line: two for each Chinese character or full-width form.
+std::size_t columnsOf(const std::string& line) {
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        const unsigned char lead = static_cast<unsigned char>(line[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        // Three-byte sequences from U+2E80 (E2 BA 80) up are the wide ones here.
+        const bool wide = length == 3 && (lead > 0xE2 || (lead == 0xE2 && static_cast<unsigned char>(line[at + 1]) >= 0xBA));
+        columns += wide ? 2 : 1;
+        at += length;
+    }
+    return columns;
+}
+
+// A translated help keeps its two columns: a description's further lines start under its first;
+// and every line fits an 80-column terminal.
 TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
     for (const catalog::LanguageInfo& info : catalog::languages()) {
         catalog::setLanguage(info.language);
@@ -334,6 +349,15 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
             const std::size_t end = help.find('\n', start);
             const std::string line = help.substr(start, end - start);
             start = end == std::string::npos ? help.size() : end + 1;
+            EXPECT_LE(columnsOf(line), 79u) << line;
+            // Chinese lines break between characters: none starts with a comma or ends with an
+            // opening bracket, and a catalog's line break left no space between two characters.
+            EXPECT_FALSE(line.find("  \u3001") != std::string::npos || line.find("  \uFF0C") != std::string::npos ||
+                         (line.size() >= 3 && line.ends_with("\uFF08")))
+                << line;
+            // Two Chinese characters (U+4E00 to U+9FFF: lead bytes E4 to E9) with a space between.
+            static const std::regex spaced("[\xe4-\xe9][\x80-\xbf]{2} [\xe4-\xe9][\x80-\xbf]{2}");
+            EXPECT_FALSE(line.starts_with(" ") && std::regex_search(line, spaced)) << line; // not "[选项 值]"
             if (line.empty()) {
                 inOptions = options == 0 && inOptions;
                 continue;

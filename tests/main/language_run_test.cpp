@@ -37,54 +37,71 @@ std::string helpIn(Language language)
     return help;
 }
 
-// The English help as it was before languages came, with the one line --language added.
+// The English help, wrapped to an 80-column terminal.
 const std::string kEnglishHelp = std::string(R"(Usage: zarnith-installer [OPTION VALUE]...
-Installs the ZARNITH mod into a Minecraft launcher. Without options it opens the installer window.
+Installs the ZARNITH mod into a Minecraft launcher. Without options it opens
+the installer window.
 
 Options:
-  --install-to NAME    install without a window into the destination NAME, then exit
-  --folder PATH        the folder --install-to installs into and --uninstall-from removes from
-                       (required with them); with --install-to and --instance, the launcher's
-                       data folder; with --status, one more folder to look in
+  --install-to NAME    install without a window into the destination NAME, then
+                       exit
+  --folder PATH        the folder --install-to installs into and
+                       --uninstall-from removes from (required with them); with
+                       --install-to and --instance, the launcher's data folder;
+                       with --status, one more folder to look in
   --no-profile         with --install-to: add no entry to the launcher
-  --status FORMAT      list every ZARNITH in the launchers found (and in --folder, read as
-                       --destination), as text or json, then exit; 1 when a copy differs
-                       from its release or the release list can't be read
+  --status FORMAT      list every ZARNITH in the launchers found (and in
+                       --folder, read as --destination), as text or json, then
+                       exit; 1 when a copy differs from its release or the
+                       release list can't be read
   --uninstall-from NAME
-                       remove ZARNITH from --folder read as the destination NAME, then exit
-  --instance INSTANCE  with --uninstall-from prism, modrinth or curseforge: the instance's or
-                       profile's folder name; with --install-to modrinth or curseforge: update
-                       ZARNITH in that profile or instance instead of making a package
-  --manifest-url URL   read the release list from URL instead of the official one
-  --home PATH          look for the launchers in PATH instead of the user's home folder
+                       remove ZARNITH from --folder read as the destination
+                       NAME, then exit
+  --instance INSTANCE  with --uninstall-from prism, modrinth or curseforge: the
+                       instance's or profile's folder name; with --install-to
+                       modrinth or curseforge: update ZARNITH in that profile
+                       or instance instead of making a package
+  --manifest-url URL   read the release list from URL instead of the official
+                       one
+  --home PATH          look for the launchers in PATH instead of the user's
+                       home folder
   --destination NAME   destination to pre-select in the window
-  --screenshot PATH    draw one screen offscreen, write it to PATH as PNG, then exit
+  --screenshot PATH    draw one screen offscreen, write it to PATH as PNG, then
+                       exit
   --screen NAME        screen to show first: install, notes, options, choose,
                        installing, done, failed, manage
-  --expect NAME        with --screenshot: the screen that must be showing at the end
-  --keys LIST          with --screenshot: key presses to replay first, e.g. tab,shift+tab,enter
-                       (tab, left, right, up, down, space, enter, escape; shift+ holds Shift)
-  --size WxH           window size in layout units, at least 860x580 (default 1000x640)
-  --scale X            fixed layout scale from 0.5 to 4 instead of the automatic one
-  --language CODE      the language of the window and the messages:
-                       en, de, es, fr, pl, ru, pt_BR, zh_CN; by default the one the
+  --expect NAME        with --screenshot: the screen that must be showing at
+                       the end
+  --keys LIST          with --screenshot: key presses to replay first, e.g.
+                       tab,shift+tab,enter (tab, left, right, up, down, space,
+                       enter, escape; shift+ holds Shift)
+  --size WxH           window size in layout units, at least 860x580 (default
+                       1000x640)
+  --scale X            fixed layout scale from 0.5 to 4 instead of the
+                       automatic one
+  --language CODE      the language of the window and the messages: en, de, es,
+                       fr, pl, ru, pt_BR, zh_CN; by default the one the
                        environment names (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)
   --version            print the version and exit (alone or with --language)
   --help, -h           print this help and exit (alone or with --language)
 
-Destinations: minecraft (Minecraft Launcher), curseforge (CurseForge), modrinth (Modrinth App),
-prism (Prism Launcher), folder (any other folder).
+Destinations: minecraft (Minecraft Launcher), curseforge (CurseForge), modrinth
+(Modrinth App), prism (Prism Launcher), folder (any other folder).
 
 Exit codes:
-  0  the window was closed, the screenshot was written, or the installation succeeded
-  1  the installer could not start, the screenshot could not be written, or the installation failed
+  0  the window was closed, the screenshot was written, or the installation
+     succeeded
+  1  the installer could not start, the screenshot could not be written, or the
+     installation failed
   2  the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL
   3  --expect named another screen than the one showing
-  130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was cancelled first
+  130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was
+            cancelled first
 
 Environment:
-  ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of https://meta.fabricmc.net
-                           (an http or https URL; any other value stops the program)
+  ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of
+                           https://meta.fabricmc.net (an http or https URL; any
+                           other value stops the program)
 Release lists are signed: see "How downloads are checked" in README.md.
 )");
 

@@ -211,6 +211,13 @@ TEST(HttpGet, ReportsAClosedPort)
     EXPECT_FALSE(result.response.ok);
     EXPECT_EQ(result.response.status, 0);
     EXPECT_TRUE(startsWith(result.response.error.str(), kConnectionFailed)) << result.response.error;
+    // The technical detail says in words what happened (curl's sentence, or the system's words for
+    // a WinHTTP error, even where winhttp.dll carries none), never a bare number.
+    const std::string& detail = result.response.detail;
+    EXPECT_FALSE(detail.empty());
+    const std::size_t lastDigit = detail.find_last_of("0123456789");
+    const std::size_t wordsFrom = lastDigit == std::string::npos ? 0 : lastDigit;
+    EXPECT_NE(detail.find_first_of("abcdefghijklmnopqrstuvwxyz", wordsFrom), std::string::npos) << detail;
 }
 
 TEST(HttpGet, CancelNoticedInTheWriteCallbackSaysCancelled)

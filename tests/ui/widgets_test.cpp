@@ -325,6 +325,27 @@ TEST_F(WidgetsTest, ChoiceCardReportsOnlyClicksAndHover) {
     EXPECT_EQ(choiceCardContentX(ui, card), 50.0f + 24 + 36 + 24);
 }
 
+// The keyboard's focus on a selected card is a dashed light ring outside it, never a second
+// copper frame like the selection's.
+TEST_F(WidgetsTest, FocusOnAChoiceCardLooksUnlikeItsSelection) {
+    const ImRect card(50, 50, 450, 170);
+    auto draw = [&] { choiceCard(ui, "##destination-0", card, true); };
+    frame(draw);
+    std::vector<Quad> quads = frame(draw);
+    EXPECT_THAT(outside(rectsOfColor(solid(quads), kBone), card), IsEmpty());
+    pressKey(ImGuiKey_Tab, draw);
+    quads = frame(draw);
+    // Gap px(3) = 5 plus the ring's px1(3) = 5: dashes from 40 to 460 across, px(6) = 9 long.
+    const std::vector<ImRect> ring = outside(rectsOfColor(solid(quads), kBone), card);
+    ASSERT_GT(ring.size(), 8u);
+    for (const ImRect& dash : ring) {
+        EXPECT_GE(dash.Min.x, 40.0f);
+        EXPECT_LE(dash.Max.x, 460.0f);
+        EXPECT_LE(std::max(dash.GetWidth(), dash.GetHeight()), 9.0f);
+    }
+    EXPECT_THAT(outside(rectsOfColor(solid(quads), kCopperLight), card), IsEmpty());
+}
+
 TEST_F(WidgetsTest, SelectedChoiceCardShowsACentredRadioDot) {
     const ImRect card(50, 50, 450, 171);
     const std::vector<Quad> quads = frame([&] { choiceCard(ui, "##c", card, true); });
