@@ -42,6 +42,11 @@ std::string describe(Destination destination, const ReleaseFile& release) {
         return catalog::tr("Creates a ZARNITH instance with Minecraft %1$s and %2$s Loader %3$s, with the mod already "
                            "in it.",
                            release.minecraft, loader, requirement);
+    case Destination::Server:
+        // TRANSLATORS: %1$s is a Minecraft version; start.sh and start.bat are file names.
+        return catalog::tr("Sets this folder up as a Fabric server for Minecraft %1$s: Fabric's server launcher, "
+                           "ZARNITH in mods, and start.sh and start.bat to start it.",
+                           release.minecraft);
     case Destination::OtherFolder:
         break;
     }

@@ -10,6 +10,7 @@
 
 #include "install/files.h"
 #include "install/prism.h"
+#include "install/server_folder.h"
 #include "release/json_document.h"
 #include "release/untrusted_text.h"
 #include "release/versions.h"
@@ -129,6 +130,20 @@ PlaceVersions placeVersions(const fs::path& file, const fs::path& root, Read rea
 void listFolder(const fs::path& folder, Installed& installed)
 {
     addCopies(installed, Destination::OtherFolder, folder, folder, {}, {});
+}
+
+// A server's mods, with the versions of its Fabric launcher (or of its vanilla jar).
+void listServer(const fs::path& folder, Installed& installed)
+{
+    const ServerFolder server = readServerFolder(folder);
+    PlaceVersions versions;
+    if (server.minecraft)
+        versions.minecraft = *server.minecraft;
+    if (server.launcher) {
+        versions.loader = "fabric";
+        versions.loaderVersion = server.launcher->loader;
+    }
+    addCopies(installed, Destination::Server, folder / "mods", folder, {}, versions);
 }
 
 void listMinecraft(const fs::path& folder, Installed& installed)
@@ -315,6 +330,9 @@ Installed listInstalled(const Launcher& launcher)
         break;
     case Destination::OtherFolder:
         listFolder(folder, installed);
+        break;
+    case Destination::Server:
+        listServer(folder, installed);
         break;
     }
     return installed;
