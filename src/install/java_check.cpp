@@ -43,8 +43,9 @@ std::optional<int> javaMajorVersion(std::string_view output)
         if (!first)
             continue;
         // Before Java 9 the major version was the second number: 1.8.0_412.
-        if (*first == 1 && version.size() > 2 && version[1] == '.') {
-            std::optional<int> second = leadingNumber(version.substr(2));
+        if (*first == 1) {
+            std::optional<int> second =
+                version.size() > 2 && version[1] == '.' ? leadingNumber(version.substr(2)) : std::nullopt;
             if (second && *second > 1 && *second < 9)
                 return second;
             continue;

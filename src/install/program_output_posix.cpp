@@ -81,14 +81,19 @@ ProgramOutput runForOutput(const std::string& program, const std::vector<std::st
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     bool ended = false; // the output reached its end
+    bool late = false;  // the time ran out first
     while (!ended && result.output.size() < limit) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            late = true;
             break;
+        }
         pollfd poller{fds[0], POLLIN, 0};
         const int ready = poll(&poller, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready == 0)
+            late = true;
         if (ready <= 0)
             break;
         const ssize_t got = read(fds[0], buffer, std::min(sizeof buffer, limit - result.output.size()));
@@ -107,7 +112,7 @@ ProgramOutput runForOutput(const std::string& program, const std::vector<std::st
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);
         killed = true;
-        result.timedOut = std::chrono::steady_clock::now() >= deadline;
+        result.timedOut = late;
     }
     result.exitCode = reap(pid, deadline, killed);
     if (killed && ended)

@@ -242,8 +242,9 @@ std::string helpText() {
         {"--no-profile", tr("with --install-to: add no entry to the launcher")},
         {"--accept-eula", tr("with --install-to server: accept Minecraft's EULA\n"
                              "(https://aka.ms/MinecraftEULA) in the server's eula.txt")},
-        {"--allow-version-change", tr("with --install-to server: install even when the folder's world\n"
-                                      "is for another Minecraft version (back it up first)")},
+        {"--allow-version-change", tr("with --install-to server: install even when the world\n"
+                                      "in the folder is for another Minecraft version\n"
+                                      "(back it up first)")},
         {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
                                "--destination), as text or json, then exit; 1 when a copy differs\n"
                                "from its release or the release list can't be read")},
@@ -279,8 +280,9 @@ std::string helpText() {
         appendRow(out, option.term, option.meaning, kOptionColumn);
     // TRANSLATORS: %1$s to %5$s are the destination names of the command line, which stay as they are.
     out += "\n" + tr("Destinations: %1$s (Minecraft Launcher), %2$s (CurseForge), %3$s (Modrinth App),\n"
-                     "%4$s (Prism Launcher), %5$s (any other folder), %6$s (a dedicated server's\n"
-                     "folder: Fabric's server launcher, ZARNITH in mods/, start.sh and start.bat).",
+                     "%4$s (Prism Launcher), %5$s (any other folder),\n"
+                     "%6$s (a dedicated server's folder: Fabric's server launcher,\n"
+                     "ZARNITH in mods/, start.sh and start.bat).",
                      "minecraft", "curseforge", "modrinth", "prism", "folder", "server");
     out += "\n\n" + tr("Exit codes:") + "\n";
     appendCodeRow(out, "0", tr("the window was closed, the screenshot was written, or the installation succeeded"));
@@ -299,9 +301,10 @@ std::string helpText() {
                      std::string_view(kFabricMetaUrl)));
     // TRANSLATORS: %1$s is the address of Mojang's metadata service.
     appendCodeRow(out, "ZARNITH_MOJANG_META_URL",
-                  tr("Mojang metadata service to use instead of %1$s\n"
-                     "(the Java a server needs; an http or https URL; any other value\n"
-                     "stops the program)",
+                  tr("Mojang metadata service (the Java a server needs)\n"
+                     "to use instead of %1$s\n"
+                     "(an http or https URL; any other value stops\n"
+                     "the program)",
                      std::string_view(kMojangMetaUrl)));
     return out;
 }

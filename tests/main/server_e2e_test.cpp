@@ -112,13 +112,17 @@ protected:
                                               rig.listUrl};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         environment.push_back({"ZARNITH_FABRIC_META_URL", rig.server.origin()});
-        environment.push_back({"PATH", bin.string() + ":/usr/bin:/bin"});
         environment.push_back({"JAVA_HOME", std::nullopt});
         environment.push_back({"TMPDIR", scratch.string()});
-        bool mojangGiven = false;
-        for (const auto& change : environment)
-            mojangGiven = mojangGiven || change.first == "ZARNITH_MOJANG_META_URL";
-        if (!mojangGiven)
+        const auto given = [&environment](const char* name) {
+            for (const auto& change : environment)
+                if (change.first == name)
+                    return true;
+            return false;
+        };
+        if (!given("PATH"))
+            environment.push_back({"PATH", bin.string() + ":/usr/bin:/bin"});
+        if (!given("ZARNITH_MOJANG_META_URL"))
             environment.push_back({"ZARNITH_MOJANG_META_URL", rig.server.origin()});
         fs::create_directories(scratch);
         return test::runInstaller(arguments, environment);
@@ -313,6 +317,129 @@ TEST_F(ServerEndToEnd, ScriptsOfTheOwnerStayAndOursKeepTheirMemory)
               std::string::npos)
         << result.out;
     EXPECT_EQ(file(folder / "start.bat"), bat);
+}
+
+// The same release again: only a new loader brings a new launcher jar.
+TEST_F(ServerEndToEnd, UpdatesTheLauncherOnlyForANewLoader)
+{
+    const fs::path folder = temp / "update";
+    ASSERT_EQ(install(folder).exitCode, 0);
+    EXPECT_EQ(rig.server.hits(kLauncherPath), 1);
+    ASSERT_EQ(install(folder).exitCode, 0);
+    EXPECT_EQ(rig.server.hits(kLauncherPath), 1) << "the launcher there starts this game and loader already";
+
+    // Fabric now offers a newer loader: the launcher is fetched for it and replaces the old one.
+    std::string list = test::destinationFixture("fabric-meta/loader-list-1.21.11.json");
+    const std::string newer = launcherJar("1.21.11", "0.17.4");
+    rig.server.route(test::kLoaderListPath,
+                     HttpReply::json("[{\"loader\": {\"version\": \"0.17.4\", \"stable\": true}}]"));
+    rig.server.route("/v2/versions/loader/1.21.11/0.17.4/1.1.0/server/jar", HttpReply::text(newer));
+    const auto result = install(folder);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(file(folder / "fabric-server-launch.jar"), newer);
+
+    // Fabric's installer layout: its stub gives way to the launcher, its libraries stay.
+    const fs::path layout = temp / "layout";
+    ASSERT_TRUE(test::writeTestFile(layout / "fabric-server-launch.jar", test::makeZip({{"META-INF/MANIFEST.MF", "stub"}})));
+    ASSERT_TRUE(test::writeTestFile(layout / "fabric-server-launcher.properties", "serverJar=server.jar\n"));
+    ASSERT_TRUE(test::writeTestFile(layout / "server.jar", vanillaJar("1.21.11")));
+    ASSERT_TRUE(test::writeTestFile(layout / "libraries" / "net" / "fabricmc" / "loader.jar", "lib"));
+    ASSERT_EQ(install(layout).exitCode, 0);
+    EXPECT_EQ(file(layout / "fabric-server-launch.jar"), newer);
+    EXPECT_EQ(file(layout / "libraries" / "net" / "fabricmc" / "loader.jar"), "lib");
+    EXPECT_EQ(file(layout / "fabric-server-launcher.properties"), "serverJar=server.jar\n");
+}
+
+TEST_F(ServerEndToEnd, FabricAnswersThatAreNoLauncherStopTheRun)
+{
+    const fs::path folder = temp / "bad-launcher";
+    rig.server.route(kLauncherPath, HttpReply::text("<html>maintenance</html>"));
+    auto result = install(folder);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind("Failed: Fabric's server launcher isn't a jar (", 0), 0u) << result.err;
+    EXPECT_FALSE(fs::exists(folder / "fabric-server-launch.jar"));
+
+    rig.server.route(kInstallerListPath, HttpReply::json(R"([{"version": "1.2.0", "stable": false}])"));
+    result = install(folder);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Failed: Fabric lists no stable version of its server launcher.\n");
+}
+
+// The Java line in each case the check can end in; the installation completes in all of them.
+TEST_F(ServerEndToEnd, JavaLines)
+{
+    const fs::path folder = temp / "java";
+    const std::string java = (bin / "java").string();
+    struct Case {
+        const char* name;
+        std::string javaScript; // empty: no java on PATH
+        test::EnvironmentChanges environment;
+        std::string line;
+    };
+    const std::string origin = rig.server.origin();
+    const std::vector<Case> cases = {
+        {"none", "", {{"PATH", bin.string()}},
+         "This server needs Java 21 or newer, and no Java was found (JAVA_HOME, PATH). Install Java 21, then start the "
+         "server with ./start.sh."},
+        {"garbage", "echo 'Error: could not open jvm.cfg' >&2\nexit 1\n", {},
+         "The java at " + java + " didn't say which version it is; this server needs Java 21 or newer."},
+        {"mojang unreachable", "echo 'openjdk version \"17.0.12\"' >&2\n",
+         {{"ZARNITH_MOJANG_META_URL", origin + "/gone"}},
+         "The server will start the java at " + java + " (Java 17); which Java Minecraft 1.21.11 needs couldn't be "
+         "checked (127.0.0.1 answered with HTTP 404)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(bin / "java");
+        if (!c.javaScript.empty())
+            writeProgram(bin / "java", "#!/bin/sh\n" + c.javaScript);
+        const auto result = install(folder, {"--accept-eula"}, c.environment);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with("\n" + c.line + "\n")) << result.out;
+    }
+}
+
+TEST(ServerCommandLine, AnUnusableMojangUrlStopsEveryRun)
+{
+    TempFolder temp;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--install-to", "server", "--folder", (temp / "s").string()},
+          std::vector<std::string>{"--status", "text", "--home", temp.string()}}) {
+        const auto result = test::runInstaller(arguments, {{"ZARNITH_MOJANG_META_URL", "ftp://mirror\x1b[31m"}});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "ZARNITH_MOJANG_META_URL is not a usable URL: ftp://mirror\\x1b[31m\n");
+    }
+    EXPECT_FALSE(fs::exists(temp / "s"));
+}
+
+// What a server holds is listed as the destination "Dedicated server", and removal takes the jar only.
+TEST_F(ServerEndToEnd, StatusAndRemoval)
+{
+    const fs::path folder = temp / "listed";
+    ASSERT_EQ(install(folder).exitCode, 0);
+    auto status = test::runInstaller({"--status", "text", "--home", (temp / "home").string(), "--folder", folder.string(),
+                                      "--destination", "server", "--manifest-url", rig.listUrl});
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_NE(status.out.find("Dedicated server"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("1.21.11"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find((folder / "mods" / "zarnith-1.0.3.jar").string() + ": 1.0.3, intact"), std::string::npos)
+        << status.out;
+    status = test::runInstaller({"--status", "json", "--home", (temp / "home").string(), "--folder", folder.string(),
+                                 "--destination", "server", "--manifest-url", rig.listUrl});
+    EXPECT_NE(status.out.find("\"destination\": \"server\""), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("\"loaderVersion\": \"0.17.3\""), std::string::npos) << status.out;
+
+    const std::map<std::string, std::string> before = tree(folder);
+    const auto removed = test::runInstaller({"--uninstall-from", "server", "--folder", folder.string()});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_NE(removed.out.find("Fabric's server launcher (fabric-server-launch.jar) and the start scripts stay: the "
+                               "server starts without ZARNITH.\n"),
+              std::string::npos)
+        << removed.out;
+    std::map<std::string, std::string> after = tree(folder);
+    std::map<std::string, std::string> expected = before;
+    expected.erase("mods/zarnith-1.0.3.jar");
+    EXPECT_EQ(after, expected);
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+#include "install/server_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "install/server_scripts.h"
+#include "support/temp_folder.h"
+#include "support/test_jar.h"
+
+namespace zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+TEST(ServerProperties, ReadsValuesAsJavaDoes)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"level-name=world2\n", "level-name", "world2"},
+        {"#level-name=commented\nlevel-name = spaced out \r\n", "level-name", "spaced out "},
+        {"level-name:colon", "level-name", "colon"},
+        {"level-name  blank-separated", "level-name", "blank-separated"},
+        {"level-name=first\nlevel-name=last\n", "level-name", "last"},
+        {"level-name=a\\\n    b\n", "level-name", "ab"},
+        {"level\\=name=escaped key\n", "level=name", "escaped key"},
+        {"level-name=w\\u0041rld\n", "level-name", "wArld"},
+        {"! a comment\nlevel-name=\n", "level-name", ""},
+        {"motd=hi\n", "level-name", std::nullopt},
+        {"level-name=trailing\\", "level-name", "trailing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formats::propertyValue(c.text, c.key), c.value) << c.text;
+    EXPECT_EQ(formats::levelName("motd=x\n"), "world");
+    EXPECT_EQ(formats::levelName("level-name=\n"), "world");
+    EXPECT_EQ(formats::levelName("level-name=survival\n"), "survival");
+}
+
+TEST(ServerVersions, LauncherPropertiesVersionJsonModEnvironmentAndEula)
+{
+    const auto launcher = formats::launcherVersions("fabric-loader-version=0.17.3\ngame-version=1.21.11\n");
+    ASSERT_TRUE(launcher);
+    EXPECT_EQ(launcher->minecraft, "1.21.11");
+    EXPECT_EQ(launcher->loader, "0.17.3");
+    EXPECT_FALSE(formats::launcherVersions("game-version=1.21.11\n"));
+    EXPECT_FALSE(formats::launcherVersions("fabric-loader-version=\ngame-version=1.21.11\n"));
+
+    EXPECT_EQ(formats::serverJarVersion(R"({"id": "1.21.11", "world_version": 4000})"), "1.21.11");
+    for (const char* broken : {"", "[]", R"({"id": 5})", R"({"id": ""})", R"({"name": "1.21"})", "{\"id\": \"1.2"})
+        EXPECT_FALSE(formats::serverJarVersion(broken)) << broken;
+
+    EXPECT_FALSE(formats::runsOnServer(R"({"id": "zarnith", "environment": "client"})"));
+    for (const char* runs : {R"({"environment": "*"})", R"({"environment": "server"})", R"({"id": "x"})",
+                             R"({"environment": ["client"]})", "not json"})
+        EXPECT_TRUE(formats::runsOnServer(runs)) << runs;
+
+    EXPECT_TRUE(formats::eulaAccepted("#By changing...\neula=true\n"));
+    EXPECT_TRUE(formats::eulaAccepted("eula=TRUE"));
+    for (const char* refused : {"eula=false\n", "#eula=true\n", "eula=true-ish\n", ""})
+        EXPECT_FALSE(formats::eulaAccepted(refused)) << refused;
+}
+
+TEST(ServerFolderReader, FindsTheWorldAndTheServersVersion)
+{
+    TempFolder temp;
+    const fs::path folder = temp / "server";
+    EXPECT_FALSE(readServerFolder(folder).exists);
+
+    ASSERT_TRUE(test::writeTestFile(folder / "server.properties", "level-name=survival\n"));
+    ServerFolder read = readServerFolder(folder);
+    EXPECT_TRUE(read.looksLikeServer);
+    EXPECT_FALSE(read.hasWorld);
+    EXPECT_FALSE(read.minecraft);
+    ASSERT_TRUE(test::writeTestFile(folder / "world" / "level.dat", "not the one"));
+    EXPECT_FALSE(readServerFolder(folder).hasWorld);
+    ASSERT_TRUE(test::writeTestFile(folder / "survival" / "level.dat", "level"));
+    read = readServerFolder(folder);
+    EXPECT_TRUE(read.hasWorld);
+    EXPECT_EQ(read.worldName, "survival");
+
+    // The vanilla jar named by Fabric's installer layout, then Fabric's own launcher, which wins.
+    ASSERT_TRUE(test::writeTestFile(folder / "fabric-server-launcher.properties", "serverJar=vanilla.jar\n"));
+    ASSERT_TRUE(test::writeTestFile(folder / "vanilla.jar", test::makeZip({{"version.json", R"({"id": "1.21.4"})"}})));
+    ASSERT_TRUE(test::writeTestFile(folder / "server.jar", test::makeZip({{"version.json", R"({"id": "1.20.1"})"}})));
+    EXPECT_EQ(readServerFolder(folder).minecraft, "1.21.4");
+    ASSERT_TRUE(test::writeTestFile(folder / kServerLauncherName, test::makeZip({{"META-INF/MANIFEST.MF", "x"}})));
+    EXPECT_EQ(readServerFolder(folder).minecraft, "1.21.4") << "a stub launcher knows no versions";
+    ASSERT_TRUE(test::writeTestFile(folder / kServerLauncherName,
+                                    test::makeZip({{"install.properties", "fabric-loader-version=0.17.3\ngame-version=1.21.11\n"}})));
+    read = readServerFolder(folder);
+    EXPECT_EQ(read.minecraft, "1.21.11");
+    ASSERT_TRUE(read.launcher);
+    EXPECT_EQ(read.launcher->loader, "0.17.3");
+}
+
+TEST(ServerFolderReader, NeverFollowsTheWorldOutOfTheFolder)
+{
+    TempFolder temp;
+    ASSERT_TRUE(test::writeTestFile(temp / "outside" / "level.dat", "level"));
+    for (const char* name : {"../outside", "/etc", "link"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = temp / (std::string("s-") + (name[0] == '/' ? "abs" : name[0] == '.' ? "up" : "link"));
+        ASSERT_TRUE(test::writeTestFile(folder / "server.properties", std::string("level-name=") + name + "\n"));
+        fs::create_symlink(temp / "outside", folder / "link");
+        EXPECT_TRUE(readServerFolder(folder).hasWorld) << "taken for a world, never looked into";
+    }
+    // A folder that is really there and holds no level.dat is no world.
+    const fs::path plain = temp / "plain";
+    ASSERT_TRUE(test::writeTestFile(plain / "world" / "session.lock", ""));
+    EXPECT_FALSE(readServerFolder(plain).hasWorld);
+}
+
+TEST(ServerScripts, OursAreKnownByTheMarkerAndKeepTheirMemory)
+{
+    for (const ServerScript& script : serverScripts()) {
+        SCOPED_TRACE(script.fileName);
+        const std::string text = scriptText(script.kind, "");
+        EXPECT_TRUE(isOurScript(text));
+        EXPECT_EQ(scriptMemory(text), kDefaultServerMemory);
+        EXPECT_EQ(scriptMemory(scriptText(script.kind, "4096M")), "4096M");
+        std::string edited = text;
+        edited.replace(edited.find("-Xmx2G"), 6, "-Xmx12g");
+        EXPECT_EQ(scriptMemory(edited), "12g");
+        for (const char* odd : {"-Xmx", "-Xmx2", "-Xmx2Q", "-Xmx2G;rm", "-Xmx$(id)"}) {
+            std::string broken = text;
+            broken.replace(broken.find("-Xmx2G"), 6, odd);
+            EXPECT_EQ(scriptMemory(broken), "") << odd;
+        }
+        EXPECT_EQ(scriptMemory("#!/bin/sh\njava -Xmx8G -jar server.jar\n"), "") << "not ours";
+        EXPECT_FALSE(isOurScript("#!/bin/sh\njava -Xmx8G -jar server.jar\n"));
+    }
+    EXPECT_EQ(serverCommand(ScriptKind::Shell, "3G"), "java -Xmx3G -jar fabric-server-launch.jar nogui");
+}
+
+} // namespace
+} // namespace zarnith
