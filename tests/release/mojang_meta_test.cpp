@@ -40,8 +40,9 @@ TEST(MojangManifest, TrustsOnlyMojangsHostOrTheReplacedOrigin)
     for (const Case& c : cases) {
         catalog::Message error;
         EXPECT_EQ(formats::mojangVersionUrl(kManifest, c.id, c.replacedOrigin, error), c.url) << c.id;
-        if (!c.url)
+        if (!c.url) {
             EXPECT_EQ(error.str(), std::string("Mojang's version list has no usable entry for ") + c.id);
+        }
     }
     catalog::Message error;
     EXPECT_FALSE(formats::mojangVersionUrl("[]", "1.21.11", "", error));
