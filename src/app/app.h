@@ -125,6 +125,8 @@ public:
     // The details panel's line about the ZARNITH already in the chosen destination, from `y`;
     // returns the height used (0 when there is none).
     float drawStateLine(const ui::Ui& ui, float x, float y, float width);
+    // True when the folder chosen as another folder holds a server.
+    bool otherFolderHoldsServer() const;
 
     HostServices& services;
     Assets assets;
@@ -142,6 +144,11 @@ public:
     // Modrinth App and CurseForge: update the first profile that can be updated rather than
     // build a package; effective only when there is one.
     bool updateProfile = true;
+    // Another folder that holds a server (server.properties, eula.txt, a server jar): set it up
+    // as a Fabric server instead of copying the jar into it. Off until the player ticks it.
+    bool setUpServer = false;
+    mutable std::string serverCheckedFolder; // the folder otherFolderHoldsServer last read
+    mutable bool serverFolderFound = false;
     Destination chosen = Destination::MinecraftLauncher;
     bool hasChoice = false;
     Destination pickingFor = Destination::MinecraftLauncher;

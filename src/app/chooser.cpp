@@ -216,7 +216,9 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
     for (const UpdateCandidate& candidate : candidates)
         if (ready == nullptr && candidate.ready())
             ready = &candidate;
-    std::string description = release ? describe(destination, *release) : std::string();
+    const bool server = destination == Destination::OtherFolder && otherFolderHoldsServer();
+    std::string description =
+        release ? describe(server && setUpServer ? Destination::Server : destination, *release) : std::string();
     if (release && ready != nullptr && updateProfile)
         description =
             destination == Destination::ModrinthApp
@@ -287,6 +289,12 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         }
     }
 
+    if (server) {
+        y += ui.px(14);
+        // TRANSLATORS: a check box in the details of Another folder, when that folder holds a Minecraft server.
+        y += ui::checkRow(ui, "##server-setup", ImVec2(innerX, y), inner, catalog::tr("Set this folder up as a Fabric server"),
+                          "", setUpServer);
+    }
     if (destination == Destination::MinecraftLauncher) {
         y += ui.px(14);
         y += ui::checkRow(ui, "##create-installation", ImVec2(innerX, y), inner, catalog::tr("Add a ZARNITH installation"), "",

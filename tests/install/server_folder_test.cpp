@@ -104,11 +104,17 @@ TEST(ServerFolderReader, NeverFollowsTheWorldOutOfTheFolder)
 {
     TempFolder temp;
     ASSERT_TRUE(test::writeTestFile(temp / "outside" / "level.dat", "level"));
-    for (const char* name : {"../outside", "/etc", "link"}) {
+    const std::string absolute = (temp / "outside").string();
+    for (const std::string& name : {std::string("../outside"), absolute, std::string("link")}) {
         SCOPED_TRACE(name);
-        const fs::path folder = temp / (std::string("s-") + (name[0] == '/' ? "abs" : name[0] == '.' ? "up" : "link"));
-        ASSERT_TRUE(test::writeTestFile(folder / "server.properties", std::string("level-name=") + name + "\n"));
-        fs::create_symlink(temp / "outside", folder / "link");
+        const fs::path folder = temp / (name == "link" ? "s-link" : name == absolute ? "s-abs" : "s-up");
+        ASSERT_TRUE(test::writeTestFile(folder / "server.properties", "level-name=" + name + "\n"));
+        if (name == "link") {
+            std::error_code ec;
+            fs::create_directory_symlink(temp / "outside", folder / "link", ec);
+            if (ec)
+                continue; // a system without links for this user has no such world either
+        }
         EXPECT_TRUE(readServerFolder(folder).hasWorld) << "taken for a world, never looked into";
     }
     // A folder that is really there and holds no level.dat is no world.
