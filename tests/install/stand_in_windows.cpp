@@ -1,5 +1,7 @@
 // A program for the process tests to start under any name: "exit N" ends at once with status N,
 // "wait SECONDS" keeps running, "record FILE ARGUMENTS..." writes its arguments to FILE, one a line.
+// As java.exe, "-version" prints ZARNITH_STAND_IN_SAYS to standard error, then keeps running when
+// ZARNITH_STAND_IN_HANGS is set.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +10,14 @@
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && std::wcscmp(argv[1], L"-version") == 0) {
+        if (const char* says = std::getenv("ZARNITH_STAND_IN_SAYS"))
+            std::fprintf(stderr, "%s\n", says);
+        std::fflush(stderr);
+        if (std::getenv("ZARNITH_STAND_IN_HANGS"))
+            ::Sleep(30000);
+        return 0;
+    }
     if (argc >= 3 && std::wcscmp(argv[1], L"exit") == 0)
         return std::wcstol(argv[2], nullptr, 10);
     if (argc >= 3 && std::wcscmp(argv[1], L"wait") == 0) {
