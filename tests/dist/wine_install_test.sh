@@ -5,12 +5,15 @@
 # over whole installations. Afterwards every launcher file that was there is whole and unchanged
 # (or, once the run got that far, the launcher's list holds the new installation beside all the
 # old ones), and nothing half written carries a final name.
-#   wine_install_test.sh <Windows program>
+#   wine_install_test.sh <Windows program> [stand-in program]
+# With the stand-in (tests/install's install_stand_in.exe), a server's start.bat is started for
+# real with it as java.exe.
 # Runs in the Wine prefix of $WINEPREFIX (tools/windows_tests.sh makes one) and changes its user
 # profile folder; Wine is /usr/lib/wine/wine64 unless $ZARNITH_WINE names another.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 windows=$1
+stand_in=${2:-}
 wine=${ZARNITH_WINE:-/usr/lib/wine/wine64}
 fixtures=$root/tests/data/destinations
 jar_name=zarnith-1.0.3.jar
@@ -103,6 +106,44 @@ for destination in folder minecraft prism modrinth curseforge; do
     || fail "$destination: printed $(no_cr <"$work/$destination.out" | head -n 1)"
   no_cr <"$work/$destination.out" | grep -qx 'Installed\.' || fail "$destination: no 'Installed.': $(no_cr <"$work/$destination.out")"
 done
+
+# --- A dedicated server -----------------------------------------------------------------------------
+# A vanilla server of the release's version with its world: set up as a Fabric server, the world
+# and settings untouched, and start.bat started from another folder runs java in the server's.
+server_dir=$profile/Desktop/smp
+server_win="$windows_profile\\Desktop\\smp"
+rm -rf "$server_dir"
+mkdir -p "$server_dir/world"
+printf 'level-name=world\r\nmotd=friends\r\n' >"$server_dir/server.properties"
+printf 'a level\n' >"$server_dir/world/level.dat"
+/usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("version.json", "{\"id\": \"1.21.11\"}")' \
+  "$server_dir/server.jar"
+snapshot "$server_dir" >"$work/server.before"
+ZARNITH_FABRIC_META_URL=$fast "$wine" "$windows" --install-to server --folder "$server_win" --accept-eula \
+  --manifest-url "$fast/v1/downloads.json" >"$work/server.out" 2>"$work/server.err"
+code=$?
+[ "$code" = 0 ] || fail "server: exited $code: $(no_cr <"$work/server.err")"
+no_cr <"$work/server.out" | grep -q 'Java' || fail "server: no Java line: $(no_cr <"$work/server.out")"
+[ "$(sha "$server_dir/mods/$jar_name")" = "$fast_sha256" ] || fail "server: mods/$jar_name is not the served jar"
+for name in fabric-server-launch.jar start.bat start.sh; do
+  [ -f "$server_dir/$name" ] || fail "server: no $name"
+done
+grep -q '^eula=true$' "$server_dir/eula.txt" || fail "server: eula.txt does not accept the EULA"
+snapshot "$server_dir" | grep -E ' \./(server\.jar|server\.properties|world/level\.dat)$' >"$work/server.kept"
+grep -E ' \./(server\.jar|server\.properties|world/level\.dat)$' "$work/server.before" | cmp -s - "$work/server.kept" \
+  || fail "server: its world or settings changed"
+if [ -n "$stand_in" ]; then
+  mkdir -p "$work/jdk/bin"
+  cp "$stand_in" "$work/jdk/bin/java.exe"
+  record_win=$("$wine" winepath -w "$work/started.txt" 2>/dev/null | no_cr)
+  jdk_win=$("$wine" winepath -w "$work/jdk" 2>/dev/null | no_cr)
+  (cd "$work" && JAVA_HOME=$jdk_win ZARNITH_STAND_IN_RECORD=$record_win \
+    "$wine" cmd /c "$server_win\\start.bat" --port 25570 >"$work/start.out" 2>&1) \
+    || fail "server: start.bat failed: $(no_cr <"$work/start.out")"
+  expected=$(printf '%s\n' "$server_win" -Xmx2G -jar fabric-server-launch.jar nogui --port 25570)
+  [ "$(no_cr <"$work/started.txt" 2>/dev/null | tr 'A-Z' 'a-z')" = "$(printf '%s' "$expected" | tr 'A-Z' 'a-z')" ] \
+    || fail "server: start.bat ran $(no_cr <"$work/started.txt" 2>/dev/null | tr '\n' ' ')"
+fi
 
 # What each destination wrote, read by independent readers; the files that were there before
 # are unchanged apart from those the installation replaces or merges into.
