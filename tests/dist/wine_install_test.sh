@@ -71,7 +71,8 @@ snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum)
 # Lays out each launcher as it is before the installation.
 lay_out() { # profile folder
   local at=$1
-  rm -rf "$at/AppData/Roaming/.minecraft" "$at/AppData/Roaming/PrismLauncher" "$at/Desktop/jars" "$at"/Downloads/ZARNITH-*
+  rm -rf "$at/AppData/Roaming/.minecraft" "$at/AppData/Roaming/PrismLauncher" "$at/Desktop/jars" "$at"/Downloads/ZARNITH-* \
+    "$at/Desktop/smp"
   mkdir -p "$at/AppData/Roaming" "$at/Downloads" "$at/Desktop/jars"
   cp -r "$fixtures/minecraft" "$at/AppData/Roaming/.minecraft"
   cp -r "$fixtures/prism" "$at/AppData/Roaming/PrismLauncher"
@@ -143,7 +144,9 @@ if [ -n "$stand_in" ]; then
   expected=$(printf '%s\n' "$server_win" -Xmx2G -jar fabric-server-launch.jar nogui --port 25570)
   [ "$(no_cr <"$work/started.txt" 2>/dev/null | tr 'A-Z' 'a-z')" = "$(printf '%s' "$expected" | tr 'A-Z' 'a-z')" ] \
     || fail "server: start.bat ran $(no_cr <"$work/started.txt" 2>/dev/null | tr '\n' ' ')"
+  echo "checked: start.bat ran $(no_cr <"$work/started.txt" | tr '\n' ' ')"
 fi
+echo "checked: a dedicated server set up in $server_win, its world and settings unchanged"
 
 # What each destination wrote, read by independent readers; the files that were there before
 # are unchanged apart from those the installation replaces or merges into.
