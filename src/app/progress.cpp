@@ -116,8 +116,10 @@ std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release) {
                            "%3$s.",
                            release.minecraft, loader, format::requirement(release.loaderRequirement));
     case Destination::Server:
-        // TRANSLATORS: %1$s is the command that starts the server ("./start.sh").
-        return catalog::tr("The server is ready. Start it from its folder with %1$s.", launch::startCommand());
+        // TRANSLATORS: %1$s is the command that starts the server ("./start.sh"); eula.txt is a file name.
+        return catalog::tr("The server is ready. Once its eula.txt accepts Minecraft's EULA, start it from its folder "
+                           "with %1$s.",
+                           launch::startCommand());
     }
     return {};
 }

@@ -198,7 +198,8 @@ TEST_F(AppTest, AnotherFolderBecomesAServerOnlyWhenTicked) {
     }
     app.showDone();
     EXPECT_EQ(app.choice.destination, Destination::Server);
-    EXPECT_EQ(howToPlay(app.choice, *app.release), "The server is ready. Start it from its folder with ./start.sh.");
+    EXPECT_EQ(howToPlay(app.choice, *app.release), "The server is ready. Once its eula.txt accepts Minecraft's EULA, start it from its "
+                                                    "folder with ./start.sh.");
 }
 
 // The Downloads folder is looked up once, and only when a package is about to be built: the
