@@ -1,7 +1,5 @@
 // The steps of a dedicated server's installation: a Fabric server in a folder that may already
 // hold a vanilla or Fabric server with its worlds, which must come out of it unchanged.
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <system_error>
 
@@ -17,9 +15,7 @@
 #include "install/zip_reader.h"
 #include "net/failure_text.h"
 #include "net/http.h"
-#include "release/json_document.h"
 #include "release/mojang_meta.h"
-#include "release/untrusted_text.h"
 
 namespace zarnith {
 
@@ -30,49 +26,7 @@ namespace {
 constexpr std::uint64_t kLauncherLimit = 16u << 20;
 constexpr std::size_t kPropertiesLimit = 64u << 10;
 
-// "version" of the first stable entry of Fabric's installer list, newest first.
-std::optional<std::string> stableInstaller(std::string_view text)
-{
-    const nlohmann::json list = parseJsonDocument(text);
-    if (!list.is_array())
-        return std::nullopt;
-    for (const nlohmann::json& entry : list) {
-        if (!entry.is_object())
-            continue;
-        const auto version = entry.find("version");
-        const auto stable = entry.find("stable");
-        if (version == entry.end() || !version->is_string() || stable == entry.end() || !stable->is_boolean() ||
-            !stable->get<bool>())
-            continue;
-        const std::string& name = version->get_ref<const std::string&>();
-        if (isSafeName(name))
-            return name;
-    }
-    return std::nullopt;
-}
-
-// Versions become path segments of Fabric's service; isSafeName keeps them plain names, and
-// anything else is escaped.
-std::string segment(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            c == '-' || c == '_' || c == '.' || c == '+') {
-            out += c;
-        } else {
-            constexpr const char* kHex = "0123456789ABCDEF";
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
-}
-
 } // namespace
-
 
 bool InstallJob::serverWorld(catalog::Message& stepError)
 {
@@ -147,14 +101,14 @@ bool InstallJob::serverLauncher(catalog::Message& stepError)
                                     net::failureDetail(response));
         return false;
     }
-    const std::optional<std::string> installer = stableInstaller(list);
+    const std::optional<std::string> installer = formats::stableFabricInstaller(list);
     if (!installer) {
         stepError = catalog::msg("Fabric lists no stable version of its server launcher.");
         return false;
     }
     std::string launcher;
-    response = net::get(fabricMetaUrl() + "/v2/versions/loader/" + segment(context.release.minecraft) + "/" +
-                            segment(loaderVersion) + "/" + segment(*installer) + "/server/jar",
+    response = net::get(fabricMetaUrl() + "/v2/versions/loader/" + fabricPathSegment(context.release.minecraft) + "/" +
+                            fabricPathSegment(loaderVersion) + "/" + fabricPathSegment(*installer) + "/server/jar",
                         options, [&launcher](const char* data, std::size_t size) {
                             launcher.append(data, size);
                             return true;

@@ -1,5 +1,7 @@
 // A server folder's own files: server.properties, eula.txt, the launcher's install.properties,
-// the vanilla jar's version.json, fabric.mod.json and a start script, all as their owner left them.
+// the vanilla jar's version.json, fabric.mod.json and a start script, all as their owner left them;
+// and Fabric's list of installer versions, which names the server launcher to fetch.
+#include "install/fabric.h"
 #include "install/server_folder.h"
 #include "install/server_scripts.h"
 
@@ -19,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<std::string> id = formats::serverJarVersion(text))
         fuzz::require(!id->empty(), "a version is never empty");
     (void)formats::eulaAccepted(text);
+    // Fabric's installer list: the version goes into the launcher's URL.
+    if (const std::optional<std::string> installer = formats::stableFabricInstaller(text))
+        fuzz::require(!installer->empty() && installer->find_first_of("/\\?#%") == std::string::npos &&
+                          installer->find("..") == std::string::npos,
+                      "a plain name that names no other path of the service");
     (void)formats::runsOnServer(text);
 
     // A memory value goes back into a script unquoted: only digits and one unit.
