@@ -232,7 +232,7 @@ bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, catalog::Mess
     const std::string folder = lockedFolder(context.choice);
     catalog::Message problem;
     if (context.choice.destination == Destination::Server) {
-        // A new server's folder is made here, once nothing can stop the run any more but a write.
+        // A new server's folder is made only here, once the jar is known to run on a server.
         std::error_code ignored;
         fs::create_directories(pathFromUtf8(folder), ignored);
     }
