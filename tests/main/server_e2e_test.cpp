@@ -178,7 +178,11 @@ TEST_F(ServerEndToEnd, NewFolderStartsWithItsScripts)
                                                              "start.sh", ".zarnith-install.lock"}));
     const std::string bat = file(folder / "start.bat");
     EXPECT_NE(bat.find("\r\n\"%ZARNITH_JAVA%\" -Xmx2G -jar fabric-server-launch.jar nogui %*\r\n"), std::string::npos) << bat;
-    EXPECT_EQ(bat.find("\n\n"), std::string::npos);
+    // cmd reads CRLF lines: every line end of start.bat is one.
+    std::size_t lines = 0;
+    for (std::size_t at = bat.find('\n'); at != std::string::npos; at = bat.find('\n', at + 1), ++lines)
+        EXPECT_TRUE(at > 0 && bat[at - 1] == '\r') << "a bare line feed at " << at;
+    EXPECT_GE(lines, 5u);
 
     // Started for real from elsewhere: the java it starts runs in the server's folder.
     const fs::perms perms = fs::status(folder / "start.sh").permissions();
