@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows program under Wine installing headless into all five destinations, laid out in the
+# The Windows program under Wine installing headless into all five destinations and a dedicated
+# server's folder, laid out in the
 # Wine prefix's user profile folder as on a player's Windows, against the project's loopback
 # release server; then killed outright in the middle of a slow download and at moments spread
 # over whole installations. Afterwards every launcher file that was there is whole and unchanged
@@ -368,6 +369,37 @@ else
   check_rerun "mid-download"
   echo "checked: killed mid-download at $partial of $((2 << 20)) bytes (slow server's jar $slow_sha256)"
 fi
+
+# A server's download waits in the user's temporary folder: killed there, the server's folder was
+# never made, and the next run installs and leaves no temporary behind.
+temp_dir=$("$wine" winepath -u "$("$wine" cmd /c 'echo %TEMP%' 2>/dev/null | no_cr)" 2>/dev/null | no_cr)
+mkdir -p "$temp_dir"
+killed_server=$profile/Desktop/killed-smp
+killed_server_win="$windows_profile\\Desktop\\killed-smp"
+rm -rf "$killed_server"
+ZARNITH_FABRIC_META_URL=$slow "$wine" "$windows" --install-to server --folder "$killed_server_win" \
+  --manifest-url "$slow/v1/downloads.json" >"$work/killed-server.out" 2>"$work/killed-server.err" &
+runner=$!
+temporary=
+for _ in $(seq 600); do
+  temporary=$(find "$temp_dir" -maxdepth 1 -name ".$jar_name.*.zarnith-tmp" -size +64k 2>/dev/null | head -n 1)
+  [ -n "$temporary" ] && break
+  sleep 0.1
+done
+kill_runner
+if [ -z "$temporary" ]; then
+  fail "server mid-download: no temporary filled up in $temp_dir: $(no_cr <"$work/killed-server.err")"
+else
+  [ ! -e "$killed_server" ] || fail "server mid-download: the server's folder was made: $(ls -A "$killed_server")"
+  ZARNITH_FABRIC_META_URL=$fast "$wine" "$windows" --install-to server --folder "$killed_server_win" \
+    --manifest-url "$fast/v1/downloads.json" >"$work/rerun-server.out" 2>"$work/rerun-server.err" \
+    || fail "server mid-download: the run after the kill failed: $(no_cr <"$work/rerun-server.err")"
+  [ "$(sha "$killed_server/mods/$jar_name")" = "$fast_sha256" ] || fail "server mid-download: the next run did not install the jar"
+  left=$(find "$temp_dir" -maxdepth 1 -name '*.zarnith-tmp')
+  [ -z "$left" ] || fail "server mid-download: the next run left $left"
+  echo "checked: a server's run killed mid-download left its folder unmade; the next one installed"
+fi
+rm -rf "$killed_server"
 
 # Installations killed as they reach the steps that write the launcher's files: once the Fabric
 # Loader version appears, once the jar has its final name, once the list's backup is made (the
