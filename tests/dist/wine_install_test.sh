@@ -2,9 +2,9 @@
 # The Windows program under Wine installing headless into all five destinations and a dedicated
 # server's folder, laid out in the Wine prefix's user profile folder as on a player's Windows,
 # against the project's loopback release server; then killed outright in the middle of a slow
-# download and at moments spread over whole installations. Afterwards every launcher file that was there is whole and unchanged
-# (or, once the run got that far, the launcher's list holds the new installation beside all the
-# old ones), and nothing half written carries a final name.
+# download and at moments spread over whole installations. Afterwards every launcher file that
+# was there is whole and unchanged (or, once the run got that far, the launcher's list holds the
+# new installation beside all the old ones), and nothing half written carries a final name.
 #   wine_install_test.sh <Windows program> [stand-in program]
 # With the stand-in (tests/install's install_stand_in.exe), a server's start.bat is started for
 # real with it as java.exe.
