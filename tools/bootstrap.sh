@@ -34,6 +34,7 @@ APT_PACKAGES=(
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdbus-1-dev libegl-dev libgl-dev
   xvfb xauth xdotool zenity imagemagick unzip zip jq python3 pngcheck
   clang libclang-rt-14-dev gettext
+  openjdk-17-jre-headless # the real Java the server destination's Java check is tested against
   fonts-noto-core fonts-noto-extra fonts-dejavu-core fonts-wqy-microhei python3-fonttools python3-brotli python3-pil
 )
 WINDOWS_APT_PACKAGES=(

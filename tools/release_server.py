@@ -7,6 +7,9 @@ Serves on 127.0.0.1 (a free port unless --port is given):
   /installer/latest.json                   installer update list
   /v2/versions/loader/<mc>                 Fabric's loader list    <- <meta>/loader-list-<mc>.json
   /v2/versions/loader/<mc>/<v>/profile/json Fabric launcher profile <- <meta>/profile-<mc>-<v>.json
+  /v2/versions/installer                   Fabric's installer versions (one stable)
+  /v2/versions/loader/<mc>/<v>/<i>/server/jar a stand-in for Fabric's server launcher: a jar whose
+                                           install.properties names <mc> and <v> (it starts nothing)
 
 The jars are generated at start: real ZIP files with a fabric.mod.json, padded to --jar-size.
 The first line printed is "release-server <origin>", so callers can read the port; the server
@@ -76,6 +79,18 @@ class Release:
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+
+def server_launcher(minecraft, loader):
+    """A jar that the installer takes for Fabric's server launcher of these versions."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as jar:
+        for name, text in (("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n"),
+                           ("install.properties", f"fabric-loader-version={loader}\ngame-version={minecraft}\n")):
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 15, 12, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            jar.writestr(info, text)
+    return buffer.getvalue()
 
 
 def make_handler(options, releases):
@@ -162,6 +177,14 @@ def make_handler(options, releases):
                 if path == release.path:
                     cut = len(release.jar) // 2 if options.fail_download else None
                     return self.send_bytes(release.jar, "application/java-archive", cut, options.throttle)
+            if path == "/v2/versions/installer":
+                return self.send_json([{"url": "https://maven.fabricmc.net/net/fabricmc/fabric-installer/1.1.0/"
+                                               "fabric-installer-1.1.0.jar",
+                                        "maven": "net.fabricmc:fabric-installer:1.1.0", "version": "1.1.0",
+                                        "stable": True}])
+            launcher = re.fullmatch(r"/v2/versions/loader/([^/]+)/([^/]+)/([^/]+)/server/jar", path)
+            if launcher and all(SAFE_COMPONENT.match(part) for part in launcher.groups()):
+                return self.send_bytes(server_launcher(*launcher.groups()[:2]), "application/java-archive")
             meta = re.fullmatch(r"/v2/versions/loader/([^/]+)(?:/([^/]+)/profile/json)?", path)
             if meta and all(part is None or SAFE_COMPONENT.match(part) for part in meta.groups()):
                 minecraft, loader = meta.groups()

@@ -5,12 +5,24 @@
 
 #include "format/format.h"
 #include "host/fonts.h"
+#include "files/files.h"
 #include "install/job.h"
+#include "installed/server_folder.h"
 #include "release/deployment.h"
 #include "release/versions.h"
 #include "host/palette.h"
 
 namespace zarnith {
+
+namespace {
+
+// The chooser's card a destination belongs to: a server is set up from another folder's.
+Destination chosenCard(Destination destination) {
+    return destination == Destination::Server ? Destination::OtherFolder : destination;
+}
+
+} // namespace
+
 
 namespace {
 
@@ -215,6 +227,9 @@ InstallChoice App::currentChoice() const {
     result.found = launcher.found;
     result.createInstallation = createInstallation;
     result.ownGameFolder = createInstallation && ownGameFolder;
+    // A server's folder picked as another folder, with its row ticked, is set up as a server.
+    if (destination == Destination::OtherFolder && setUpServer && otherFolderHoldsServer())
+        result.destination = Destination::Server;
     if (updateProfile) {
         for (const UpdateCandidate& candidate : updateCandidatesOf(destination))
             if (candidate.ready()) {
@@ -223,6 +238,16 @@ InstallChoice App::currentChoice() const {
             }
     }
     return result; // the Downloads folder only once a package is built: see packageChoice
+}
+
+bool App::otherFolderHoldsServer() const {
+    const std::string& folder = folders[static_cast<size_t>(Destination::OtherFolder)].folder;
+    if (folder != serverCheckedFolder) {
+        // Read once per folder, not every frame: the reader opens jars.
+        serverCheckedFolder = folder;
+        serverFolderFound = !folder.empty() && readServerFolder(pathFromUtf8(folder)).looksLikeServer;
+    }
+    return serverFolderFound;
 }
 
 InstallChoice App::packageChoice() {
@@ -304,7 +329,7 @@ void App::pollRun() {
     run.reset();
     // What the run replaced is gone from the folder: its copies are listed afresh.
     if (!config.preview)
-        installed->list(folders[static_cast<size_t>(choice.destination)]);
+        installed->list(folders[static_cast<size_t>(chosenCard(choice.destination))]);
     view = failed ? View::Failed : View::Done;
 }
 

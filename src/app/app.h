@@ -138,6 +138,8 @@ public:
     std::string returningLine() const;
     // The Install tab's notice bar along the bottom of its art.
     void drawNotice(const ui::Ui& ui, const ImRect& art);
+    // True when the folder chosen as another folder holds a server.
+    bool otherFolderHoldsServer() const;
 
     HostServices& services;
     Assets assets;
@@ -155,6 +157,11 @@ public:
     // Modrinth App and CurseForge: update the first profile that can be updated rather than
     // build a package; effective only when there is one.
     bool updateProfile = true;
+    // Another folder that holds a server (server.properties, eula.txt, a server jar): set it up
+    // as a Fabric server instead of copying the jar into it. Off until the player ticks it.
+    bool setUpServer = false;
+    mutable std::string serverCheckedFolder; // the folder otherFolderHoldsServer last read
+    mutable bool serverFolderFound = false;
     Destination chosen = Destination::MinecraftLauncher;
     bool hasChoice = false;
     Destination pickingFor = Destination::MinecraftLauncher;

@@ -42,6 +42,11 @@ std::string describe(Destination destination, const ReleaseFile& release) {
         return catalog::tr("Creates a ZARNITH instance with Minecraft %1$s and %2$s Loader %3$s, with the mod already "
                            "in it.",
                            release.minecraft, loader, requirement);
+    case Destination::Server:
+        // TRANSLATORS: %1$s is a Minecraft version; start.sh and start.bat are file names.
+        return catalog::tr("Sets this folder up as a Fabric server for Minecraft %1$s: Fabric's server launcher, "
+                           "ZARNITH in mods, and start.sh and start.bat to start it.",
+                           release.minecraft);
     case Destination::OtherFolder:
         break;
     }
@@ -235,7 +240,9 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
     for (const UpdateCandidate& candidate : candidates)
         if (ready == nullptr && candidate.ready())
             ready = &candidate;
-    std::string description = release ? describe(destination, *release) : std::string();
+    const bool server = destination == Destination::OtherFolder && otherFolderHoldsServer();
+    std::string description =
+        release ? describe(server && setUpServer ? Destination::Server : destination, *release) : std::string();
     if (release && ready != nullptr && updateProfile)
         description =
             destination == Destination::ModrinthApp
@@ -348,6 +355,12 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
         }
     }
 
+    if (server) {
+        y += ui.px(14);
+        // TRANSLATORS: a check box in the details of Another folder, when that folder holds a Minecraft server.
+        y += ui::checkRow(ui, "##server-setup", ImVec2(innerX, y), inner, catalog::tr("Set this folder up as a Fabric server"),
+                          "", setUpServer);
+    }
     if (destination == Destination::MinecraftLauncher) {
         y += ui.px(14);
         y += ui::checkRow(ui, "##create-installation", ImVec2(innerX, y), inner, catalog::tr("Add a ZARNITH installation"), "",

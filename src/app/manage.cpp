@@ -93,6 +93,7 @@ std::string manageTitle(Destination destination) {
     case Destination::PrismLauncher:
         return catalog::tr("ZARNITH in Prism Launcher");
     case Destination::OtherFolder:
+    case Destination::Server: // no card of its own: a server is another folder to the window
         break;
     }
     return catalog::tr("ZARNITH in this folder");

@@ -2,6 +2,7 @@
 #include "app/draw_helpers.h"
 #include "catalog/catalog.h"
 #include "format/format.h"
+#include "launchers/program_output.h"
 #include "host/fonts.h"
 #include "installed/update_in_place.h"
 #include "net/urls.h"
@@ -81,6 +82,7 @@ std::string placeName(Destination destination) {
     case Destination::ModrinthApp:
         return catalog::tr("the Modrinth App");
     case Destination::OtherFolder:
+    case Destination::Server:
         return catalog::tr("your folder");
     case Destination::CurseForge:
     case Destination::PrismLauncher:
@@ -113,6 +115,11 @@ std::string howToPlay(const InstallChoice& choice, const ReleaseFile& release) {
         return catalog::tr("ZARNITH is in the folder you chose. Start that game with Minecraft %1$s and %2$s Loader "
                            "%3$s.",
                            release.minecraft, loader, format::requirement(release.loaderRequirement));
+    case Destination::Server:
+        // TRANSLATORS: %1$s is the command that starts the server ("./start.sh"); eula.txt is a file name.
+        return catalog::tr("The server is ready. Once its eula.txt accepts Minecraft's EULA, start it from its folder "
+                           "with %1$s.",
+                           launch::startCommand());
     }
     return {};
 }

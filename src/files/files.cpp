@@ -239,6 +239,12 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept
     return *this;
 }
 
+void TempFile::makeRunnable()
+{
+    if (mHandle != files_sys::kNoHandle)
+        files_sys::makeRunnable(mHandle);
+}
+
 TempFile::~TempFile()
 {
     discard();
@@ -526,6 +532,16 @@ bool readFile(const fs::path& path, std::string& out, catalog::Message& error)
 bool writeAtomic(const fs::path& target, std::string_view bytes, catalog::Message& error)
 {
     std::optional<TempFile> file = TempFile::create(target, error);
+    return file && file->write(bytes.data(), bytes.size(), error) && file->commit(error);
+}
+
+bool writeAtomic(const fs::path& target, std::string_view bytes, catalog::Message& error, NewFileMode mode)
+{
+    std::error_code ec;
+    const bool existed = fs::is_regular_file(fs::symlink_status(target, ec));
+    std::optional<TempFile> file = TempFile::create(target, error);
+    if (file && mode == NewFileMode::Executable && !existed)
+        file->makeRunnable();
     return file && file->write(bytes.data(), bytes.size(), error) && file->commit(error);
 }
 

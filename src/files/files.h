@@ -64,6 +64,9 @@ public:
     // system's words in `reason`.
     bool readAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got, std::string& reason) const;
 
+    // Lets whoever may read the file run it (a new script); nothing where files carry no such right.
+    void makeRunnable();
+
     std::uint64_t size() const { return mWritten; } // bytes written so far
     const std::filesystem::path& path() const { return mPath; } // the temporary
     const std::filesystem::path& target() const { return mTarget; } // what commit replaces
@@ -125,6 +128,13 @@ bool readFile(const std::filesystem::path& path, std::string& out, catalog::Mess
 // Writes `bytes` through a TempFile: the old target stays whole until the rename, and the new
 // one is on disk before this returns. An interruption leaves at worst the temporary file.
 bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, catalog::Message& error);
+
+// What a file that did not exist yet becomes; a file that is replaced keeps its own permissions.
+enum class NewFileMode {
+    Plain,
+    Executable, // a script its owner starts: runnable by whoever may read it
+};
+bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, catalog::Message& error, NewFileMode mode);
 
 // writeAtomic for a file that players may share between folders by a symbolic link: the link's
 // target is replaced and the link stays.

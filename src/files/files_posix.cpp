@@ -286,6 +286,13 @@ void keepPermissions(Handle handle, const fs::path& old)
         ::fchmod(fdOf(handle), info.st_mode & 07777);
 }
 
+void makeRunnable(Handle handle)
+{
+    struct stat info{};
+    if (::fstat(fdOf(handle), &info) == 0)
+        ::fchmod(fdOf(handle), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+}
+
 std::FILE* openForReading(const fs::path& path)
 {
     return std::fopen(path.c_str(), "rb");

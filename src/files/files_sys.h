@@ -76,6 +76,8 @@ bool resolveLinks(const std::filesystem::path& path, std::filesystem::path& reso
 bool sameFileSystem(Handle handle, const std::filesystem::path& existing);
 // A file that replaces `old` keeps what the system lets players set on it.
 void keepPermissions(Handle handle, const std::filesystem::path& old);
+// Lets whoever may read the new file run it (a script); nothing where files carry no such right.
+void makeRunnable(Handle handle);
 std::FILE* openForReading(const std::filesystem::path& path);
 // True when another program holds the file open so that it can't be removed or replaced.
 bool heldElsewhere(const std::filesystem::path& path);

@@ -477,6 +477,11 @@ void keepPermissions(Handle, const fs::path&)
     // A new file takes the rights of its folder, as the file it replaces did.
 }
 
+void makeRunnable(Handle)
+{
+    // Scripts run by their name's ending (.bat), not by a right on the file.
+}
+
 std::FILE* openForReading(const fs::path& path)
 {
     return ::_wfopen(systemName(path).c_str(), L"rb");

@@ -18,13 +18,8 @@
 
 namespace zarnith {
 
-namespace {
-
-constexpr std::uint64_t kFabricAnswerLimit = 16777216;
-
-// Versions come from the release list and from Fabric's own answer; as one encoded path
-// segment they can only name a version, never another path on the service.
-std::string pathSegment(std::string_view text)
+// Versions come from the release list and from Fabric's own answer.
+std::string fabricPathSegment(std::string_view text)
 {
     const bool onlyDots = text.find_first_not_of('.') == std::string_view::npos;
     std::string out;
@@ -33,6 +28,10 @@ std::string pathSegment(std::string_view text)
     });
     return out;
 }
+
+namespace {
+
+constexpr std::uint64_t kFabricAnswerLimit = 16777216;
 
 // Like the jar's download, Fabric's answers stop at the run's cancel: a stalled service must
 // not keep a closed window or a cancelled run waiting for the stall cut-off.
@@ -69,7 +68,7 @@ bool InstallJob::chooseLoader(catalog::Message& stepError)
     if (!loaderVersion.empty())
         return true; // one request per job
 
-    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft);
+    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + fabricPathSegment(context.release.minecraft);
     std::string body;
     const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
     if (!response.ok) {
@@ -93,8 +92,8 @@ bool InstallJob::fabricVersion(catalog::Message& stepError)
     if (!chooseLoader(stepError))
         return false;
 
-    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft) + "/"
-        + pathSegment(loaderVersion) + "/profile/json";
+    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + fabricPathSegment(context.release.minecraft) + "/"
+        + fabricPathSegment(loaderVersion) + "/profile/json";
     std::string body;
     const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
     if (!response.ok) {
@@ -155,6 +154,26 @@ std::optional<std::string> pickFabricLoader(std::string_view text, std::string_v
         return best;
     // TRANSLATORS: %1$s is a version requirement as the release list writes it (">=0.16.5").
     error = catalog::msg("Fabric has no loader version that matches %1$s", requirement);
+    return std::nullopt;
+}
+
+std::optional<std::string> stableFabricInstaller(std::string_view text)
+{
+    const nlohmann::json list = parseJsonDocument(text);
+    if (!list.is_array())
+        return std::nullopt;
+    for (const nlohmann::json& entry : list) {
+        if (!entry.is_object())
+            continue;
+        const auto version = entry.find("version");
+        const auto stable = entry.find("stable");
+        if (version == entry.end() || !version->is_string() || stable == entry.end() || !stable->is_boolean() ||
+            !stable->get<bool>())
+            continue;
+        // It goes into the launcher's URL.
+        if (const std::string& name = version->get_ref<const std::string&>(); isSafeName(name))
+            return name;
+    }
     return std::nullopt;
 }
 

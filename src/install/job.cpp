@@ -44,9 +44,12 @@ bool isRegularFile(const fs::path& path)
 }
 
 // Only reading the list and checking the file leave the destination alone: the download writes
-// from its first byte, into a temporary file beside the jar's final place.
-bool writesFiles(InstallStep::Kind kind)
+// from its first byte, into a temporary file beside the jar's final place. A server's download
+// waits outside its folder, which is touched only once the jar is known to run on a server.
+bool writesFiles(InstallStep::Kind kind, const InstallChoice& choice)
 {
+    if (choice.destination == Destination::Server && (kind == InstallStep::Download || kind == InstallStep::ServerWorld))
+        return false;
     return kind != InstallStep::ReadManifest && kind != InstallStep::Verify;
 }
 
@@ -107,6 +110,10 @@ RunSnapshot InstallJob::snapshot() const
     snapshot.repaired = repaired;
     snapshot.updatedProfile = updatedProfile;
     snapshot.listSigned = listSigned;
+    snapshot.closingLines = keptScripts;
+    for (const catalog::Message* line : {&javaLine, &eulaLine})
+        if (!line->empty())
+            snapshot.closingLines.push_back(*line);
     return snapshot;
 }
 
@@ -192,7 +199,7 @@ void InstallJob::run()
         }
         catalog::Message stepError;
         bool ok = !cancelRequested.load();
-        if (ok && !lockTried && writesFiles(step.kind) && !lockedFolder(choice).empty()) {
+        if (ok && !lockTried && writesFiles(step.kind, choice) && !lockedFolder(choice).empty()) {
             lockTried = true;
             ok = lockFolder(folderLock, stepError);
         }
@@ -219,6 +226,11 @@ bool InstallJob::lockFolder(std::optional<FolderLock>& folderLock, catalog::Mess
 {
     const std::string folder = lockedFolder(context.choice);
     catalog::Message problem;
+    if (context.choice.destination == Destination::Server) {
+        // A new server's folder is made only here, once the jar is known to run on a server.
+        std::error_code ignored;
+        fs::create_directories(pathFromUtf8(folder), ignored);
+    }
     const FolderLock::Outcome outcome = FolderLock::acquire(
         pathFromUtf8(folder), kLockWaitSeconds, [this] { return cancelRequested.load(); }, folderLock, problem);
     switch (outcome) {
@@ -282,6 +294,16 @@ bool InstallJob::execute(const InstallStep& step, catalog::Message& stepError)
         return handOff(stepError);
     case InstallStep::CopyToFolder:
         return placeJar(modsFolder(context.choice), stepError);
+    case InstallStep::ServerWorld:
+        return serverWorld(stepError);
+    case InstallStep::ServerLauncher:
+        return serverLauncher(stepError);
+    case InstallStep::StartScripts:
+        return startScripts(stepError);
+    case InstallStep::AcceptEula:
+        return acceptEula(stepError);
+    case InstallStep::CheckJava:
+        return checkJava(stepError);
     }
     stepError = catalog::msg("unknown step");
     return false;
@@ -348,6 +370,12 @@ fs::path InstallJob::downloadTarget() const
         if (updatesInPlace(choice))
             return inPlaceMods / name;
         break;
+    case Destination::Server: {
+        // Outside the server's folder until the jar has been read.
+        std::error_code ec;
+        const fs::path temporary = fs::temp_directory_path(ec);
+        return (ec ? pathFromUtf8(modsFolder(choice)) : temporary) / name;
+    }
     }
     return pathFromUtf8(choice.downloadsFolder) / name; // beside the package it goes into
 }
@@ -430,7 +458,7 @@ bool InstallJob::verify(catalog::Message& stepError)
     const bool package = buildsPackage(context.choice);
     // A package that could not be started is no reason to distrust the jar; buildPack says why.
     if ((jar || package) && jarSize == release.sizeBytes && jarSha256 == release.sha256)
-        return true;
+        return context.choice.destination != Destination::Server || serverModFits(stepError);
     jar.reset();
     pack.reset();
     stepError = catalog::msg(

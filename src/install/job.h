@@ -91,6 +91,13 @@ private:
     // Removes a download or package that was not placed, and joins the loader's thread.
     void dropDownload();
     bool handOff(catalog::Message& error);
+    // A dedicated server (server_steps.cpp).
+    bool serverWorld(catalog::Message& error);
+    bool serverModFits(catalog::Message& error); // the checked jar is no client-only mod
+    bool serverLauncher(catalog::Message& error);
+    bool startScripts(catalog::Message& error);
+    bool acceptEula(catalog::Message& error);
+    bool checkJava(catalog::Message& error);
 
     // Written by the worker only (the release also under `mutex`, as the snapshot reads it).
     Context context;
@@ -131,6 +138,10 @@ private:
     bool repaired = false;
     std::string updatedProfile;
     bool listSigned = false;
+    // A server's last lines: the scripts kept as the owner wrote them, the Java, the EULA.
+    std::vector<catalog::Message> keptScripts;
+    catalog::Message javaLine;
+    catalog::Message eulaLine;
 
     std::thread worker; // last: starts after every field above is ready
 };

@@ -81,6 +81,25 @@ std::vector<InstallStep> planInstall(const ReleaseFile& release, const InstallCh
     case Destination::OtherFolder:
         steps.push_back(step(InstallStep::CopyToFolder, catalog::msg("Copy ZARNITH into the folder"), shown(modsFolder(choice)), 0.6));
         break;
+    case Destination::Server:
+        // Read before the download: a world that would be converted stops the run with nothing fetched.
+        steps.insert(steps.begin() + 1, step(InstallStep::ServerWorld, catalog::msg("Check the server's world"),
+                                             // TRANSLATORS: %1$s is a Minecraft version.
+                                             catalog::msg("Minecraft %1$s", release.minecraft), 0.3));
+        steps.push_back(step(InstallStep::ServerLauncher, catalog::msg("Set up Fabric's server launcher"),
+                             catalog::msg("%1$s for Minecraft %2$s", format::requirementMessage(release.loaderRequirement),
+                                          release.minecraft),
+                             1.4));
+        steps.push_back(step(InstallStep::PlaceJar, catalog::msg("Add ZARNITH to the mods folder"), shown(modsFolder(choice)), 0.6));
+        steps.push_back(step(InstallStep::StartScripts, catalog::msg("Write the start scripts"),
+                             shown("start.sh, start.bat"), 0.3));
+        if (choice.acceptEula)
+            steps.push_back(step(InstallStep::AcceptEula, catalog::msg("Accept Minecraft's EULA"),
+                                 shown("eula.txt"), 0.2));
+        steps.push_back(step(InstallStep::CheckJava, catalog::msg("Check Java"),
+                             // TRANSLATORS: %1$s is a Minecraft version.
+                             catalog::msg("The Java for Minecraft %1$s", release.minecraft), 0.5));
+        break;
     }
     return steps;
 }
@@ -108,6 +127,8 @@ std::string modsFolder(const InstallChoice& choice)
         return joinPath(choice.folder, {"profiles", "ZARNITH", "mods"});
     case Destination::PrismLauncher:
         return joinPath(choice.folder, {"instances", "ZARNITH", "minecraft", "mods"});
+    case Destination::Server:
+        return joinPath(choice.folder, {"mods"});
     case Destination::OtherFolder:
         break;
     }

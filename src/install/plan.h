@@ -24,6 +24,10 @@ struct InstallChoice {
     // or instance (under Instances/) whose mods folder gets the jar instead of a package being
     // built; empty builds the package.
     std::string instance;
+    // Dedicated server: write eula=true (the owner's explicit word), and install even when the
+    // folder's world belongs to another Minecraft version.
+    bool acceptEula = false;
+    bool allowVersionChange = false;
 };
 
 // One planned step with its live state.
@@ -40,6 +44,12 @@ struct InstallStep {
         BuildPack = 7,
         HandOff = 8,
         CopyToFolder = 9,
+        // A dedicated server's folder.
+        ServerWorld = 10,    // the world's Minecraft version against the release's, before any write
+        ServerLauncher = 11, // Fabric's executable server launcher
+        StartScripts = 12,   // start.sh and start.bat
+        AcceptEula = 13,     // eula.txt, only on the owner's word
+        CheckJava = 14,      // the Java the scripts start against what Minecraft needs
     };
     enum State : std::uint32_t {
         Pending = 0,

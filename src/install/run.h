@@ -31,6 +31,9 @@ struct RunSnapshot {
     bool repaired = false;
     std::string updatedProfile; // update in place: the profile's display name; otherwise empty
     bool listSigned = false;    // the release list the run installed from was signed by a trusted key
+    // Sentences for after the outcome, in the order they are told (a server's kept scripts, its
+    // Java, its EULA); empty for most destinations.
+    std::vector<catalog::Message> closingLines;
 };
 
 // An installation in progress, real or previewed. Owned and driven by one thread.

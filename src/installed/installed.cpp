@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "files/files.h"
+#include "installed/server_folder.h"
 #include "launchers/launcher_files.h"
 #include "release/json_document.h"
 #include "release/untrusted_text.h"
@@ -104,6 +105,20 @@ PlaceVersions placeVersions(const fs::path& file, const fs::path& root, Read rea
 void listFolder(const fs::path& folder, Installed& installed)
 {
     addCopies(installed, Destination::OtherFolder, folder, folder, {}, {});
+}
+
+// A server's mods, with the versions of its Fabric launcher (or of its vanilla jar).
+void listServer(const fs::path& folder, Installed& installed)
+{
+    const ServerFolder server = readServerFolder(folder);
+    PlaceVersions versions;
+    if (server.minecraft)
+        versions.minecraft = *server.minecraft;
+    if (server.launcher) {
+        versions.loader = "fabric";
+        versions.loaderVersion = server.launcher->loader;
+    }
+    addCopies(installed, Destination::Server, folder / "mods", folder, {}, versions);
 }
 
 void listMinecraft(const fs::path& folder, Installed& installed)
@@ -249,6 +264,9 @@ Installed listInstalled(const Launcher& launcher)
         break;
     case Destination::OtherFolder:
         listFolder(folder, installed);
+        break;
+    case Destination::Server:
+        listServer(folder, installed);
         break;
     }
     return installed;

@@ -54,6 +54,8 @@ catalog::Message destinationMessage(Destination destination) {
     case Destination::CurseForge: return catalog::Message::verbatim("CurseForge");
     case Destination::ModrinthApp: return catalog::Message::verbatim("Modrinth App");
     case Destination::PrismLauncher: return catalog::Message::verbatim("Prism Launcher");
+    // TRANSLATORS: the destination that is a Minecraft server's folder (a machine players join).
+    case Destination::Server: return catalog::msg("Dedicated server");
     // TRANSLATORS: the destination that is any folder the player picks, beside the launchers.
     default: return catalog::msg("Another folder");
     }

@@ -20,6 +20,9 @@ enum class Destination : int {
     ModrinthApp = 2,
     PrismLauncher = 3,
     OtherFolder = 4,
+    // An install target of the command line only: no launcher to detect, no card in the chooser,
+    // so it stays out of kDestinationCount and every per-launcher array.
+    Server = 5,
 };
 
 inline constexpr int kDestinationCount = 5;

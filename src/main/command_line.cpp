@@ -16,17 +16,19 @@ constexpr const char* kScaleError = catalog::N_("--scale expects 0.5 to 4");
 constexpr const char* kKeysError = catalog::N_("--keys expects names such as tab,shift+tab,enter,space");
 constexpr const char* kNeedScreenshot = catalog::N_("--keys and --expect need --screenshot");
 constexpr const char* kInstallToError =
-    catalog::N_("--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder");
+    catalog::N_("--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder, server) and --folder");
 constexpr const char* kStatusError = catalog::N_("--status expects text or json");
 constexpr const char* kUninstallError =
-    catalog::N_("--uninstall-from needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder");
+    catalog::N_("--uninstall-from needs a destination (minecraft, curseforge, modrinth, prism, folder, server) and --folder");
+constexpr const char* kServerOnly = catalog::N_("--accept-eula and --allow-version-change need --install-to server");
+constexpr const char* kServerNoProfile = catalog::N_("--no-profile does not apply to --install-to server");
 constexpr const char* kInstanceNeeded = catalog::N_("--uninstall-from prism, modrinth and curseforge need --instance");
 constexpr const char* kInstanceAlone =
     catalog::N_("--instance needs --uninstall-from, or --install-to modrinth or curseforge");
 constexpr const char* kExclusiveError =
     catalog::N_("--status, --uninstall-from, --install-to and --screenshot exclude each other");
 
-// Every option but --no-profile takes the next argument as its value, whatever it looks like.
+// Every option but the switches below takes the next argument as its value, whatever it looks like.
 constexpr std::string_view kValueOptions[] = {
     "--screenshot", "--screen",     "--expect",  "--keys",           "--size",     "--scale",
     "--destination", "--home",      "--manifest-url", "--install-to", "--folder", "--status",
@@ -131,6 +133,11 @@ std::optional<Destination> destinationFromName(std::string_view name) {
     if (name == "prism") return Destination::PrismLauncher;
     if (name == "folder") return Destination::OtherFolder;
     return std::nullopt;
+}
+
+std::optional<Destination> targetFromName(std::string_view name) {
+    if (name == "server") return Destination::Server;
+    return destinationFromName(name);
 }
 
 std::string languageOption(int argc, const char* const* argv, std::optional<catalog::Language>& language) {
@@ -322,6 +329,11 @@ std::string helpText() {
                              "(required with them); with --install-to and --instance, the launcher's\n"
                              "data folder; with --status, one more folder to look in")},
         {"--no-profile", tr("with --install-to: add no entry to the launcher")},
+        {"--accept-eula", tr("with --install-to server: accept Minecraft's EULA\n"
+                             "(https://aka.ms/MinecraftEULA) in the server's eula.txt")},
+        {"--allow-version-change", tr("with --install-to server: install even when the world\n"
+                                      "in the folder is for another Minecraft version\n"
+                                      "(back it up first)")},
         {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
                                "--destination), as text or json, then exit; 1 when a copy differs\n"
                                "from its release or the release list can't be read")},
@@ -359,13 +371,16 @@ std::string helpText() {
     out += "\n";
     // TRANSLATORS: %1$s to %5$s are the destination names of the command line, which stay as they are.
     appendParagraph(out, tr("Destinations: %1$s (Minecraft Launcher), %2$s (CurseForge), %3$s (Modrinth App),\n"
-                            "%4$s (Prism Launcher), %5$s (any other folder).",
-                            "minecraft", "curseforge", "modrinth", "prism", "folder"));
+                            "%4$s (Prism Launcher), %5$s (any other folder),\n"
+                            "%6$s (a dedicated server's folder: Fabric's server launcher,\n"
+                            "ZARNITH in mods/, start.sh and start.bat).",
+                            "minecraft", "curseforge", "modrinth", "prism", "folder", "server"));
     out += "\n" + tr("Exit codes:") + "\n";
     appendCodeRow(out, "0", tr("the window was closed, the screenshot was written, or the installation succeeded"));
     appendCodeRow(out, "1",
                   tr("the installer could not start, the screenshot could not be written, or the installation failed"));
-    appendCodeRow(out, "2", tr("the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL"));
+    appendCodeRow(out, "2", tr("the command line is wrong, or ZARNITH_FABRIC_META_URL or\n"
+                               "ZARNITH_MOJANG_META_URL is not a usable URL"));
     appendCodeRow(out, "3", tr("--expect named another screen than the one showing"));
     const InterruptionExitCodes interruption = interruptionExitCodes();
     appendCodeRow(out, interruption.codes, interruption.meaning.str());
@@ -375,6 +390,13 @@ std::string helpText() {
                   tr("Fabric metadata service to use instead of %1$s\n"
                      "(an http or https URL; any other value stops the program)",
                      std::string_view(kFabricMetaUrl)));
+    // TRANSLATORS: %1$s is the address of Mojang's metadata service.
+    appendCodeRow(out, "ZARNITH_MOJANG_META_URL",
+                  tr("Mojang metadata service (the Java a server needs)\n"
+                     "to use instead of %1$s\n"
+                     "(an http or https URL; any other value stops\n"
+                     "the program)",
+                     std::string_view(kMojangMetaUrl)));
     // TRANSLATORS: the last line of --help; "How downloads are checked" is the title of a README
     // section, which stays in English.
     appendParagraph(out, tr("Release lists are signed: see \"How downloads are checked\" in README.md."));
@@ -388,6 +410,14 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         const std::string_view arg = argv[i];
         if (arg == "--no-profile") {
             c.noProfile = true;
+            continue;
+        }
+        if (arg == "--accept-eula") {
+            c.acceptEula = true;
+            continue;
+        }
+        if (arg == "--allow-version-change") {
+            c.allowVersionChange = true;
             continue;
         }
         if (!takesValue(arg) || i + 1 >= argc)
@@ -425,12 +455,18 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         return tr("unknown screen: %1$s", c.screen);
     if (!c.expect.empty() && !isScreenName(c.expect))
         return tr("unknown screen: %1$s", c.expect);
-    if (!c.destination.empty() && !destinationFromName(c.destination))
+    // A server is a destination of the listing, never a card of the window.
+    if (!c.destination.empty() && !(c.status.empty() ? destinationFromName(c.destination) : targetFromName(c.destination)))
         return tr("unknown destination: %1$s", c.destination);
     if (c.screenshot.empty() && (!c.keys.empty() || !c.expect.empty()))
         return tr(kNeedScreenshot);
-    if (!c.installTo.empty() && (!destinationFromName(c.installTo) || c.folder.empty()))
+    if (!c.installTo.empty() && (!targetFromName(c.installTo) || c.folder.empty()))
         return tr(kInstallToError);
+    const bool server = c.installTo == "server";
+    if ((c.acceptEula || c.allowVersionChange) && !server)
+        return tr(kServerOnly);
+    if (c.noProfile && server)
+        return tr(kServerNoProfile);
     if (!c.status.empty() && c.status != "text" && c.status != "json")
         return tr(kStatusError);
     // --install-to with --screenshot keeps its old meaning: the installation, without a window.
@@ -438,10 +474,11 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
     if ((!c.status.empty() || !c.uninstallFrom.empty()) && runs > 1)
         return tr(kExclusiveError);
     if (!c.uninstallFrom.empty()) {
-        const std::optional<Destination> from = destinationFromName(c.uninstallFrom);
+        const std::optional<Destination> from = targetFromName(c.uninstallFrom);
         if (!from || c.folder.empty())
             return tr(kUninstallError);
-        if (*from != Destination::MinecraftLauncher && *from != Destination::OtherFolder && c.instance.empty())
+        if (*from != Destination::MinecraftLauncher && *from != Destination::OtherFolder && *from != Destination::Server &&
+            c.instance.empty())
             return tr(kInstanceNeeded);
     }
     const bool updates = c.installTo == "modrinth" || c.installTo == "curseforge";

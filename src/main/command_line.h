@@ -29,6 +29,8 @@ struct CommandLine {
     std::string installTo;
     std::string folder;
     bool noProfile = false;
+    bool acceptEula = false;          // --accept-eula, with --install-to server only
+    bool allowVersionChange = false;  // --allow-version-change, likewise
     std::string status; // "text" or "json"
     std::string uninstallFrom;
     std::string instance; // an instance's or profile's folder name
@@ -64,5 +66,7 @@ bool isScreenName(std::string_view name);
 
 // "minecraft", "curseforge", "modrinth", "prism", "folder"; anything else gives nothing.
 std::optional<Destination> destinationFromName(std::string_view name);
+// The same, and "server": the destinations the command line installs into, removes from and lists.
+std::optional<Destination> targetFromName(std::string_view name);
 
 } // namespace zarnith

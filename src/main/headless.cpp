@@ -91,10 +91,10 @@ int runHeadless(const CommandLine& commandLine)
     keepRunningWhenReaderLeaves();
     catchInterruptions();
     const AppConfig config = makeConfig(commandLine, false);
-    const std::optional<Destination> destination = destinationFromName(commandLine.installTo);
+    const std::optional<Destination> destination = targetFromName(commandLine.installTo);
     if (!destination) {
         // The command line is checked before we get here; this only guards a direct caller.
-        printLine(stderr, catalog::tr("--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder"));
+        printLine(stderr, catalog::tr("--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder, server) and --folder"));
         return 2;
     }
 
@@ -136,6 +136,8 @@ int runHeadless(const CommandLine& commandLine)
     context.choice.ownGameFolder = !commandLine.noProfile;
     // With an instance, --folder is the launcher's data folder that holds it.
     context.choice.instance = commandLine.instance;
+    context.choice.acceptEula = commandLine.acceptEula;
+    context.choice.allowVersionChange = commandLine.allowVersionChange;
     // Profile packages go next to everything else this run writes.
     context.choice.downloadsFolder = commandLine.folder;
     context.source = config.source;
@@ -198,6 +200,8 @@ int runHeadless(const CommandLine& commandLine)
             printLine(stdout, replaced);
         if (snapshot.listSigned)
             printLine(stdout, catalog::tr("The release list was signed by ZARNITH's key."));
+        for (const catalog::Message& line : snapshot.closingLines)
+            printLine(stdout, line.str());
     }
     if (interrupted())
         endByInterruption();

@@ -9,6 +9,7 @@
 
 #include "catalog/language_choice.h"
 #include "install/fabric.h"
+#include "release/mojang_meta.h"
 #include "main/arguments.h"
 #include "main/command_line.h"
 #include "main/config.h"
@@ -64,6 +65,11 @@ int main(int systemArgc, char** systemArgv) {
     // Silently using the public service instead would install from somewhere the caller did not mean.
     if (const std::optional<std::string> unusable = unusableFabricMetaUrl()) {
         SDL_Log("%s", catalog::tr("ZARNITH_FABRIC_META_URL is not a usable URL: %1$s", escapeControls(*unusable)).c_str());
+        return 2;
+    }
+
+    if (const std::optional<std::string> unusable = unusableMojangMetaUrl()) {
+        SDL_Log("%s", catalog::tr("ZARNITH_MOJANG_META_URL is not a usable URL: %1$s", escapeControls(*unusable)).c_str());
         return 2;
     }
 

@@ -40,6 +40,16 @@ catalog::Message stepName(InstallStep::Kind kind)
         return catalog::msg("Handing over to the launcher");
     case InstallStep::CopyToFolder:
         return catalog::msg("Copying ZARNITH into the folder");
+    case InstallStep::ServerWorld:
+        return catalog::msg("Checking the server's world");
+    case InstallStep::ServerLauncher:
+        return catalog::msg("Setting up Fabric's server launcher");
+    case InstallStep::StartScripts:
+        return catalog::msg("Writing the start scripts");
+    case InstallStep::AcceptEula:
+        return catalog::msg("Accepting Minecraft's EULA");
+    case InstallStep::CheckJava:
+        return catalog::msg("Checking Java");
     }
     return catalog::msg("Installing");
 }

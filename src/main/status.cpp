@@ -97,6 +97,7 @@ std::string commandName(Destination destination)
     case Destination::CurseForge: return "curseforge";
     case Destination::ModrinthApp: return "modrinth";
     case Destination::PrismLauncher: return "prism";
+    case Destination::Server: return "server";
     case Destination::OtherFolder: break;
     }
     return "folder";
@@ -235,7 +236,7 @@ int runStatus(const CommandLine& commandLine)
             places.push_back(launcher);
     if (!commandLine.folder.empty()) {
         const Destination destination =
-            destinationFromName(commandLine.destination.empty() ? "folder" : commandLine.destination)
+            targetFromName(commandLine.destination.empty() ? "folder" : commandLine.destination)
                 .value_or(Destination::OtherFolder);
         const Launcher named = inspectFolder(destination, commandLine.folder);
         bool known = false;

@@ -26,7 +26,7 @@ void printLine(std::FILE* stream, const std::string& line)
 int runUninstall(const CommandLine& commandLine)
 {
     keepRunningWhenReaderLeaves(); // a reader that goes away must not stop a removal halfway
-    const Destination destination = destinationFromName(commandLine.uninstallFrom).value_or(Destination::OtherFolder);
+    const Destination destination = targetFromName(commandLine.uninstallFrom).value_or(Destination::OtherFolder);
     const Launcher launcher = inspectFolder(destination, commandLine.folder);
     const Removal removal = removeZarnith(launcher, commandLine.instance);
 
@@ -39,6 +39,10 @@ int runUninstall(const CommandLine& commandLine)
     switch (removal.outcome) {
     case Removal::Outcome::Removed:
         printLine(stdout, catalog::tr("Removed. Worlds, settings and other mods are as they were."));
+        if (destination == Destination::Server)
+            // TRANSLATORS: fabric-server-launch.jar, start.sh and start.bat are file names.
+            printLine(stdout, catalog::tr("Fabric's server launcher (fabric-server-launch.jar) and the start scripts "
+                                          "stay: the server starts without ZARNITH."));
         return 0;
     case Removal::Outcome::NothingFound:
         // TRANSLATORS: %1$s is a folder.

@@ -19,5 +19,9 @@ inline constexpr const char* kAppId = "dev.zarnith.installer";
 inline constexpr const char* kInstallerVersion = "0.1.3";
 // Fabric's public metadata service; ZARNITH_FABRIC_META_URL replaces it for tests and demos.
 inline constexpr const char* kFabricMetaUrl = "https://meta.fabricmc.net";
+// Mojang's metadata service, for the Java a Minecraft version needs; ZARNITH_MOJANG_META_URL
+// replaces it for tests and demos.
+inline constexpr const char* kMojangMetaUrl = "https://piston-meta.mojang.com";
+inline constexpr const char* kMojangMetaHost = "piston-meta.mojang.com";
 
 } // namespace zarnith

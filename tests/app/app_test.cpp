@@ -2,6 +2,7 @@
 // loopback server, the install choice, preview runs, real jobs (finished, failed, cancelled and
 // retired), forced outcome screens, folder-dialog answers and what counts as animation.
 #include "app/app.h"
+#include "app/draw_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,35 @@ TEST_F(AppTest, CurrentChoiceComesFromTheChosenFolderAndOptions) {
         EXPECT_EQ(choice.ownGameFolder, c.wantOwnFolder);
         EXPECT_EQ(choice.downloadsFolder, "");
     }
+}
+
+// Another folder that holds a server is set up as one only once its row is ticked; a folder with
+// no server in it stays another folder whatever the row says.
+TEST_F(AppTest, AnotherFolderBecomesAServerOnlyWhenTicked) {
+    App app(services, Assets{}, previewConfig(home.string()));
+    ASSERT_TRUE(test::writeTestFile(home / "smp" / "eula.txt", "eula=false\n"));
+    ASSERT_TRUE(test::writeTestFile(home / "jars" / "notes.txt", "no server here"));
+    const struct {
+        const char* folder;
+        bool ticked;
+        Destination destination;
+    } cases[] = {
+        {"smp", false, Destination::OtherFolder},
+        {"smp", true, Destination::Server},
+        {"jars", true, Destination::OtherFolder},
+        {"smp", true, Destination::Server}, // read again once the folder changes back
+    };
+    for (const auto& c : cases) {
+        app.folders[4] = inspectFolder(Destination::OtherFolder, (home / c.folder).string());
+        app.setUpServer = c.ticked;
+        app.choose(Destination::OtherFolder);
+        EXPECT_EQ(app.currentChoice().destination, c.destination) << c.folder << " " << c.ticked;
+        EXPECT_EQ(app.currentChoice().folder, (home / c.folder).string());
+    }
+    app.showDone();
+    EXPECT_EQ(app.choice.destination, Destination::Server);
+    EXPECT_EQ(howToPlay(app.choice, *app.release), "The server is ready. Once its eula.txt accepts Minecraft's EULA, start it from its "
+                                                    "folder with ./start.sh.");
 }
 
 // The Downloads folder is looked up once, and only when a package is about to be built: the

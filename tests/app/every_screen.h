@@ -6,6 +6,7 @@
 #include "release/deployment.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,25 @@ inline std::vector<Screen> everyScreen(double clock) {
                                    app.outcome.opened = true;
                                }});
     }
+    // Another folder that holds a server: its check row unticked and ticked, and the outcome.
+    const auto serverFolder = [](App& app, bool ticked) {
+        const std::filesystem::path folder = std::filesystem::path(app.config.home) / "smp";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "server.properties") << "level-name=world\n";
+        app.folders[static_cast<size_t>(Destination::OtherFolder)] = inspectFolder(Destination::OtherFolder, folder.string());
+        app.setUpServer = ticked;
+        app.choose(Destination::OtherFolder);
+    };
+    for (const bool ticked : {false, true})
+        screens.push_back({std::string("choose/folder (server") + (ticked ? ", ticked)" : ")"), [=](App& app) {
+                               app.showChooser();
+                               serverFolder(app, ticked);
+                           }});
+    screens.push_back({"done/folder (server, real)", [=](App& app) {
+                           app.config.preview = false;
+                           serverFolder(app, true);
+                           app.showDone();
+                       }});
     return screens;
 }
 

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The Windows program under Wine installing headless into all five destinations, laid out in the
-# Wine prefix's user profile folder as on a player's Windows, against the project's loopback
-# release server; then killed outright in the middle of a slow download and at moments spread
-# over whole installations. Afterwards every launcher file that was there is whole and unchanged
-# (or, once the run got that far, the launcher's list holds the new installation beside all the
-# old ones), and nothing half written carries a final name.
-#   wine_install_test.sh <Windows program>
+# The Windows program under Wine installing headless into all five destinations and a dedicated
+# server's folder, laid out in the Wine prefix's user profile folder as on a player's Windows,
+# against the project's loopback release server; then killed outright in the middle of a slow
+# download and at moments spread over whole installations. Afterwards every launcher file that
+# was there is whole and unchanged (or, once the run got that far, the launcher's list holds the
+# new installation beside all the old ones), and nothing half written carries a final name.
+#   wine_install_test.sh <Windows program> [stand-in program]
+# With the stand-in (tests/install's install_stand_in.exe), a server's start.bat is started for
+# real with it as java.exe.
 # Runs in the Wine prefix of $WINEPREFIX (tools/windows_tests.sh makes one) and changes its user
 # profile folder; Wine is /usr/lib/wine/wine64 unless $ZARNITH_WINE names another.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 windows=$1
+stand_in=${2:-}
 wine=${ZARNITH_WINE:-/usr/lib/wine/wine64}
 fixtures=$root/tests/data/destinations
 jar_name=zarnith-1.0.3.jar
@@ -68,7 +71,8 @@ snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum)
 # Lays out each launcher as it is before the installation.
 lay_out() { # profile folder
   local at=$1
-  rm -rf "$at/AppData/Roaming/.minecraft" "$at/AppData/Roaming/PrismLauncher" "$at/Desktop/jars" "$at"/Downloads/ZARNITH-*
+  rm -rf "$at/AppData/Roaming/.minecraft" "$at/AppData/Roaming/PrismLauncher" "$at/Desktop/jars" "$at"/Downloads/ZARNITH-* \
+    "$at/Desktop/smp"
   mkdir -p "$at/AppData/Roaming" "$at/Downloads" "$at/Desktop/jars"
   cp -r "$fixtures/minecraft" "$at/AppData/Roaming/.minecraft"
   cp -r "$fixtures/prism" "$at/AppData/Roaming/PrismLauncher"
@@ -103,6 +107,46 @@ for destination in folder minecraft prism modrinth curseforge; do
     || fail "$destination: printed $(no_cr <"$work/$destination.out" | head -n 1)"
   no_cr <"$work/$destination.out" | grep -qx 'Installed\.' || fail "$destination: no 'Installed.': $(no_cr <"$work/$destination.out")"
 done
+
+# --- A dedicated server -----------------------------------------------------------------------------
+# A vanilla server of the release's version with its world: set up as a Fabric server, the world
+# and settings untouched, and start.bat started from another folder runs java in the server's.
+server_dir=$profile/Desktop/smp
+server_win="$windows_profile\\Desktop\\smp"
+rm -rf "$server_dir"
+mkdir -p "$server_dir/world"
+printf 'level-name=world\r\nmotd=friends\r\n' >"$server_dir/server.properties"
+printf 'a level\n' >"$server_dir/world/level.dat"
+/usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("version.json", "{\"id\": \"1.21.11\"}")' \
+  "$server_dir/server.jar"
+snapshot "$server_dir" >"$work/server.before"
+ZARNITH_FABRIC_META_URL=$fast "$wine" "$windows" --install-to server --folder "$server_win" --accept-eula \
+  --manifest-url "$fast/v1/downloads.json" >"$work/server.out" 2>"$work/server.err"
+code=$?
+[ "$code" = 0 ] || fail "server: exited $code: $(no_cr <"$work/server.err")"
+no_cr <"$work/server.out" | grep -q 'Java' || fail "server: no Java line: $(no_cr <"$work/server.out")"
+[ "$(sha "$server_dir/mods/$jar_name")" = "$fast_sha256" ] || fail "server: mods/$jar_name is not the served jar"
+for name in fabric-server-launch.jar start.bat start.sh; do
+  [ -f "$server_dir/$name" ] || fail "server: no $name"
+done
+grep -q '^eula=true$' "$server_dir/eula.txt" || fail "server: eula.txt does not accept the EULA"
+snapshot "$server_dir" | grep -E ' \./(server\.jar|server\.properties|world/level\.dat)$' >"$work/server.kept"
+grep -E ' \./(server\.jar|server\.properties|world/level\.dat)$' "$work/server.before" | cmp -s - "$work/server.kept" \
+  || fail "server: its world or settings changed"
+if [ -n "$stand_in" ]; then
+  mkdir -p "$work/jdk/bin"
+  cp "$stand_in" "$work/jdk/bin/java.exe"
+  record_win=$("$wine" winepath -w "$work/started.txt" 2>/dev/null | no_cr)
+  jdk_win=$("$wine" winepath -w "$work/jdk" 2>/dev/null | no_cr)
+  (cd "$work" && JAVA_HOME=$jdk_win ZARNITH_STAND_IN_RECORD=$record_win \
+    "$wine" cmd /c "$server_win\\start.bat" --port 25570 >"$work/start.out" 2>&1) \
+    || fail "server: start.bat failed: $(no_cr <"$work/start.out")"
+  expected=$(printf '%s\n' "$server_win" -Xmx2G -jar fabric-server-launch.jar nogui --port 25570)
+  [ "$(no_cr <"$work/started.txt" 2>/dev/null | tr 'A-Z' 'a-z')" = "$(printf '%s' "$expected" | tr 'A-Z' 'a-z')" ] \
+    || fail "server: start.bat ran $(no_cr <"$work/started.txt" 2>/dev/null | tr '\n' ' ')"
+  echo "checked: start.bat ran $(no_cr <"$work/started.txt" | tr '\n' ' ')"
+fi
+echo "checked: a dedicated server set up in $server_win, its world and settings unchanged"
 
 # What each destination wrote, read by independent readers; the files that were there before
 # are unchanged apart from those the installation replaces or merges into.
@@ -324,6 +368,37 @@ else
   check_rerun "mid-download"
   echo "checked: killed mid-download at $partial of $((2 << 20)) bytes (slow server's jar $slow_sha256)"
 fi
+
+# A server's download waits in the user's temporary folder: killed there, the server's folder was
+# never made, and the next run installs and leaves no temporary behind.
+temp_dir=$("$wine" winepath -u "$("$wine" cmd /c 'echo %TEMP%' 2>/dev/null | no_cr)" 2>/dev/null | no_cr)
+mkdir -p "$temp_dir"
+killed_server=$profile/Desktop/killed-smp
+killed_server_win="$windows_profile\\Desktop\\killed-smp"
+rm -rf "$killed_server"
+ZARNITH_FABRIC_META_URL=$slow "$wine" "$windows" --install-to server --folder "$killed_server_win" \
+  --manifest-url "$slow/v1/downloads.json" >"$work/killed-server.out" 2>"$work/killed-server.err" &
+runner=$!
+temporary=
+for _ in $(seq 600); do
+  temporary=$(find "$temp_dir" -maxdepth 1 -name ".$jar_name.*.zarnith-tmp" -size +64k 2>/dev/null | head -n 1)
+  [ -n "$temporary" ] && break
+  sleep 0.1
+done
+kill_runner
+if [ -z "$temporary" ]; then
+  fail "server mid-download: no temporary filled up in $temp_dir: $(no_cr <"$work/killed-server.err")"
+else
+  [ ! -e "$killed_server" ] || fail "server mid-download: the server's folder was made: $(ls -A "$killed_server")"
+  ZARNITH_FABRIC_META_URL=$fast "$wine" "$windows" --install-to server --folder "$killed_server_win" \
+    --manifest-url "$fast/v1/downloads.json" >"$work/rerun-server.out" 2>"$work/rerun-server.err" \
+    || fail "server mid-download: the run after the kill failed: $(no_cr <"$work/rerun-server.err")"
+  [ "$(sha "$killed_server/mods/$jar_name")" = "$fast_sha256" ] || fail "server mid-download: the next run did not install the jar"
+  left=$(find "$temp_dir" -maxdepth 1 -name '*.zarnith-tmp')
+  [ -z "$left" ] || fail "server mid-download: the next run left $left"
+  echo "checked: a server's run killed mid-download left its folder unmade; the next one installed"
+fi
+rm -rf "$killed_server"
 
 # Installations killed as they reach the steps that write the launcher's files: once the Fabric
 # Loader version appears, once the jar has its final name, once the list's backup is made (the

@@ -31,14 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CommandLine& c = commandLine;
     fuzz::require(isScreenName(c.screen), "the screen is known");
     fuzz::require(c.expect.empty() || isScreenName(c.expect), "the expected screen is known");
-    fuzz::require(c.destination.empty() || destinationFromName(c.destination), "the destination is known");
+    // A server is a destination of the listing only, never of the window.
+    fuzz::require(c.destination.empty() || destinationFromName(c.destination) ||
+                      (!c.status.empty() && targetFromName(c.destination)),
+                  "the destination is known");
     fuzz::require(c.width >= 860 && c.width <= 8192 && c.height >= 580 && c.height <= 8192, "the size is usable");
     fuzz::require(c.scale == 0.0f || (c.scale >= 0.5f && c.scale <= 4.0f), "the scale is automatic or usable");
     fuzz::require(!c.screenshot.empty() || (c.keys.empty() && c.expect.empty()), "keys need a screenshot");
     for (const KeyPress& press : c.keys)
         fuzz::require(press.key != ImGuiKey_None, "every key press names a key");
-    fuzz::require(c.installTo.empty() || (destinationFromName(c.installTo) && !c.folder.empty()),
+    fuzz::require(c.installTo.empty() || (targetFromName(c.installTo) && !c.folder.empty()),
                   "a headless install has a destination and a folder");
+    fuzz::require((!c.acceptEula && !c.allowVersionChange) || c.installTo == "server",
+                  "the server's switches go with a server");
+    fuzz::require(!c.noProfile || c.installTo != "server", "a server has no launcher entry to leave out");
     fuzz::require(c.instance.empty() || !c.uninstallFrom.empty() || c.installTo == "modrinth" || c.installTo == "curseforge",
                   "an instance belongs to a removal or to an update of a launcher with profiles");
     return 0;

@@ -123,6 +123,38 @@ TEST(PlanTest, EveryDestinationGetsItsStepsInOrder)
     }
 }
 
+// A server checks its world before anything is fetched, and accepts the EULA only when asked to.
+TEST(PlanTest, AServerChecksItsWorldFirstAndItsJavaLast)
+{
+    for (const bool eula : {false, true}) {
+        SCOPED_TRACE(eula);
+        InstallChoice server = choice(Destination::Server);
+        server.acceptEula = eula;
+        const std::vector<ExpectedStep> shared = common();
+        std::vector<ExpectedStep> expected = {shared[0],
+                                              {InstallStep::ServerWorld, "Check the server's world", "Minecraft 1.21.11", 0.3},
+                                              shared[1],
+                                              shared[2],
+                                              {InstallStep::ServerLauncher, "Set up Fabric's server launcher",
+                                               "0.16.5 or newer for Minecraft 1.21.11", 1.4},
+                                              {InstallStep::PlaceJar, "Add ZARNITH to the mods folder", at("/data/launcher/mods"), 0.6},
+                                              {InstallStep::StartScripts, "Write the start scripts", "start.sh, start.bat", 0.3}};
+        if (eula)
+            expected.push_back({InstallStep::AcceptEula, "Accept Minecraft's EULA", "eula.txt", 0.2});
+        expected.push_back({InstallStep::CheckJava, "Check Java", "The Java for Minecraft 1.21.11", 0.5});
+        const std::vector<InstallStep> steps = planInstall(release(), server);
+        ASSERT_EQ(steps.size(), expected.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(steps[i].kind, expected[i].kind);
+            EXPECT_EQ(steps[i].label, expected[i].label);
+            EXPECT_EQ(steps[i].detail, expected[i].detail);
+            EXPECT_DOUBLE_EQ(steps[i].weight, expected[i].weight);
+        }
+        EXPECT_EQ(modsFolder(server), at("/data/launcher/mods"));
+    }
+}
+
 TEST(PlanTest, ShortDigestIsShownWhole)
 {
     ReleaseFile r = release();

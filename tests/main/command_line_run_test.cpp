@@ -28,7 +28,7 @@ TEST(CommandLineRun, ErrorsAreLoggedOnceWithExitCode2) {
         {{"--help", "--screen", "x"}, "unknown argument: --help"},
         {{"--Help"}, "unknown argument: --Help"},
         {{"--install-to", "folder"},
-         "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder"},
+         "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder, server) and --folder"},
         // Words from the command line reach the terminal shown, never acted on.
         {{"--screen", "home\x1b]0;PWNED\x07\r"}, "unknown screen: home\\x1b]0;PWNED\\x07\\x0d"},
         {{"\xe2\x80\xae--evil"}, "unknown argument: \\u202e--evil"},

@@ -17,8 +17,10 @@ constexpr const char* kSize = "--size expects WIDTHxHEIGHT, at least 860x580";
 constexpr const char* kScale = "--scale expects 0.5 to 4";
 constexpr const char* kKeys = "--keys expects names such as tab,shift+tab,enter,space";
 constexpr const char* kNeedScreenshot = "--keys and --expect need --screenshot";
+constexpr const char* kServerOnly = "--accept-eula and --allow-version-change need --install-to server";
+constexpr const char* kServerNoProfile = "--no-profile does not apply to --install-to server";
 constexpr const char* kInstallTo =
-    "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder) and --folder";
+    "--install-to needs a destination (minecraft, curseforge, modrinth, prism, folder, server) and --folder";
 
 std::string parseArgs(std::initializer_list<const char*> args, CommandLine& out) {
     std::vector<const char*> argv{"zarnith-installer"};
@@ -157,6 +159,15 @@ TEST(CommandLine, ErrorsAndTheirOrder) {
         {{"--screen", "bad", "--destination", "bad"}, "unknown screen: bad"},
         {{"--destination", "bad", "--keys", "tab"}, "unknown destination: bad"},
         {{"--keys", "tab", "--install-to", "x"}, kNeedScreenshot},
+        // A server is a target of the command line, never a card of the window.
+        {{"--destination", "server"}, "unknown destination: server"},
+        {{"--screenshot", "s.png", "--destination", "server"}, "unknown destination: server"},
+        {{"--accept-eula", "--install-to", "folder", "--folder", "/tmp/x"}, kServerOnly},
+        {{"--allow-version-change"}, kServerOnly},
+        {{"--no-profile", "--install-to", "server", "--folder", "/tmp/x"}, kServerNoProfile},
+        {{"--install-to", "server", "--folder", "/tmp/x", "--accept-eula", "--allow-version-change"}, ""},
+        {{"--status", "text", "--folder", "/tmp/x", "--destination", "server"}, ""},
+        {{"--uninstall-from", "server", "--folder", "/tmp/x"}, ""},
     };
     for (const Case& test : cases)
         EXPECT_EQ(parseArgs(test.args), test.error) << *test.args.begin();
@@ -229,9 +240,9 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
                                             "--version",    "--help",        "--status",     "--uninstall-from",
-                                            "--instance",   "--language"};
+                                            "--instance",   "--language",    "--accept-eula", "--allow-version-change"};
     std::set<std::string> listed;
-    const std::regex line(R"(\n  (--[a-z-]+)(, -h)?( ([A-Z]+|WxH))? )");
+    const std::regex line(R"(\n  (--[a-z-]+)(, -h)?( ([A-Z]+|WxH))?[ \n])");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
         const std::string option = (*it)[1];
         const std::string value = (*it)[4];
@@ -240,6 +251,9 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
             continue;
         // Runs of their own, which exclude --screenshot: StatusCommandLine and Uninstall test them.
         if (option == "--status" || option == "--uninstall-from" || option == "--instance")
+            continue;
+        // Switches of --install-to server alone: ErrorsAndTheirOrder and ServerOptions test them.
+        if (option == "--accept-eula" || option == "--allow-version-change")
             continue;
         static const std::map<std::string, std::string> kSamples = {
             {"", ""}, {"PATH", "/tmp/x"}, {"URL", "http://127.0.0.1/"}, {"LIST", "tab"}, {"WxH", "900x600"}, {"X", "2"},
@@ -256,7 +270,8 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
         EXPECT_EQ(parse(static_cast<int>(argv.size()), argv.data(), c), "") << option << " " << value;
     }
     EXPECT_EQ(listed, expected);
-    for (const char* word : {"minecraft", "curseforge", "modrinth", "prism", "folder", "ZARNITH_FABRIC_META_URL",
+    for (const char* word : {"minecraft", "curseforge", "modrinth", "prism", "folder", "server", "ZARNITH_FABRIC_META_URL",
+                             "ZARNITH_MOJANG_META_URL", "https://piston-meta.mojang.com",
                              "https://meta.fabricmc.net", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
@@ -373,7 +388,7 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
                 EXPECT_TRUE(line.starts_with(std::string(23, ' ')) && line[23] != ' ') << line;
             }
         }
-        EXPECT_EQ(options, 18);
+        EXPECT_EQ(options, 20);
     }
 }
 

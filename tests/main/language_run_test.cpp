@@ -50,6 +50,12 @@ Options:
                        --install-to and --instance, the launcher's data folder;
                        with --status, one more folder to look in
   --no-profile         with --install-to: add no entry to the launcher
+  --accept-eula        with --install-to server: accept Minecraft's EULA
+                       (https://aka.ms/MinecraftEULA) in the server's eula.txt
+  --allow-version-change
+                       with --install-to server: install even when the world in
+                       the folder is for another Minecraft version (back it up
+                       first)
   --status FORMAT      list every ZARNITH in the launchers found (and in
                        --folder, read as --destination), as text or json, then
                        exit; 1 when a copy differs from its release or the
@@ -86,14 +92,17 @@ Options:
   --help, -h           print this help and exit (alone or with --language)
 
 Destinations: minecraft (Minecraft Launcher), curseforge (CurseForge), modrinth
-(Modrinth App), prism (Prism Launcher), folder (any other folder).
+(Modrinth App), prism (Prism Launcher), folder (any other folder), server (a
+dedicated server's folder: Fabric's server launcher, ZARNITH in mods/, start.sh
+and start.bat).
 
 Exit codes:
   0  the window was closed, the screenshot was written, or the installation
      succeeded
   1  the installer could not start, the screenshot could not be written, or the
      installation failed
-  2  the command line is wrong, or ZARNITH_FABRIC_META_URL is not a usable URL
+  2  the command line is wrong, or ZARNITH_FABRIC_META_URL or
+     ZARNITH_MOJANG_META_URL is not a usable URL
   3  --expect named another screen than the one showing
   130, 143  Ctrl+C (SIGINT) or SIGTERM ended the program; an installation was
             cancelled first
@@ -102,6 +111,10 @@ Environment:
   ZARNITH_FABRIC_META_URL  Fabric metadata service to use instead of
                            https://meta.fabricmc.net (an http or https URL; any
                            other value stops the program)
+  ZARNITH_MOJANG_META_URL  Mojang metadata service (the Java a server needs) to
+                           use instead of https://piston-meta.mojang.com (an
+                           http or https URL; any other value stops the
+                           program)
 Release lists are signed: see "How downloads are checked" in README.md.
 )");
 
