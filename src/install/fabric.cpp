@@ -97,20 +97,31 @@ bool InstallJob::chooseLoader(catalog::Message& stepError)
     return true;
 }
 
-bool InstallJob::fabricVersion(catalog::Message& stepError)
+bool InstallJob::fetchFabricProfile(catalog::Message& stepError)
 {
-    if (!chooseLoader(stepError))
-        return false;
-
     const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + pathSegment(context.release.minecraft) + "/"
         + pathSegment(loaderVersion) + "/profile/json";
-    std::string body;
-    const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
+    const net::Response response = net::getText(url, fabricProfile, fabricOptions(cancelRequested));
     if (!response.ok) {
+        fabricProfile.clear();
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't download Fabric Loader's profile"), response),
                                     net::failureDetail(response));
         return false;
     }
+    return true;
+}
+
+bool InstallJob::fabricVersion(catalog::Message& stepError)
+{
+    if (!loaderResolved(stepError)) // resolved, with the profile, while the jar downloaded
+        return false;
+    if (!fabricProfileError.empty()) {
+        stepError = fabricProfileError;
+        return false;
+    }
+    if (fabricProfile.empty() && !fetchFabricProfile(stepError))
+        return false;
+    const std::string& body = fabricProfile;
 
     catalog::Message idError;
     std::optional<std::string> id = formats::fabricProfileId(body, idError);

@@ -294,6 +294,8 @@ bool InstallJob::execute(const InstallStep& step, catalog::Message& stepError)
 
 bool InstallJob::readManifest(catalog::Message& stepError)
 {
+    if (context.listJustRead)
+        return true; // read a moment ago: a second read would only cost another wait
     LatestRelease read = fetchLatestRelease(context.source, [this] { return cancelRequested.load(); });
     if (read.outcome == LatestRelease::Outcome::NotRead) {
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't read the release list"), read.response),
@@ -362,10 +364,11 @@ bool InstallJob::download(catalog::Message& stepError)
         stepError = noDownloadsFolder();
         return false;
     }
+    if (needsLoader())
+        startLoader();
     if (package) {
         // The jar goes straight into the package, which stays a temporary file until the jar has
         // been checked. A package name that leads elsewhere gets no file; buildPack says so.
-        startLoader();
         const fs::path path = pathFromUtf8(packPath(context.choice, release));
         catalog::Message outside;
         if (staysInside(pathFromUtf8(context.choice.downloadsFolder), path, outside)) {

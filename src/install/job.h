@@ -35,6 +35,9 @@ public:
         std::string iconUrl;   // "data:image/png;base64,..." for the launcher profile
         std::function<bool(const std::string& url)> openUrl; // the host's URL opener; may be empty
         bool openResult = false; // the hand-off may open things
+        // The release was picked from a list read a moment ago (the headless run reads it just
+        // before): the ReadManifest step takes it as it is instead of reading the list again.
+        bool listJustRead = false;
     };
 
     explicit InstallJob(Context context);
@@ -76,12 +79,20 @@ private:
     bool lockFolder(std::optional<FolderLock>& folderLock, catalog::Message& error);
     // Sets `loaderVersion` once; the launcher steps call it first.
     bool chooseLoader(catalog::Message& error);
+    // The steps that need the loader take it through here: what the loader's thread found, or
+    // (without that thread) chooseLoader.
+    bool loaderResolved(catalog::Message& error);
+    // Fabric's launcher profile for the chosen loader, into `fabricProfile`.
+    bool fetchFabricProfile(catalog::Message& error);
     bool fabricVersion(catalog::Message& error);
     bool launcherProfile(catalog::Message& error);
     bool prismInstance(catalog::Message& error);
     bool buildPack(catalog::Message& error);
-    // The packages' index is their first member and names the loader, so the download resolves
-    // the loader on a thread of its own while the jar arrives, and streams the jar into the package.
+    // Every destination that needs the loader has it resolved on a thread of its own while the jar
+    // arrives (for the Minecraft Launcher with Fabric's profile): the network's waits overlap, and
+    // the steps keep their order and messages. The packages' index is their first member and
+    // names the loader, so the package's first bytes wait for it.
+    bool needsLoader() const;
     void startLoader();
     bool waitForLoader() const; // false when cancelled while waiting
     void joinLoader();
@@ -107,6 +118,8 @@ private:
     // Set by the loader's thread, or by the worker once that thread is settled or joined.
     std::string loaderVersion;   // empty until chosen
     catalog::Message loaderError; // why the loader could not be chosen
+    std::string fabricProfile;    // Minecraft Launcher: Fabric's profile text, fetched beside the jar
+    catalog::Message fabricProfileError; // why it could not be fetched
     std::thread loaderThread;
     std::future<void> loaderSettled;
     std::string fabricProfileId; // id of Fabric's launcher version profile

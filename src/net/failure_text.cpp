@@ -51,6 +51,18 @@ catalog::Message failureReason(const Response& response)
         return catalog::msg(
             "couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again",
             host);
+    case Failure::TlsUntrusted:
+        return catalog::msg("couldn't make a secure connection to %1$s: its certificate isn't signed by an authority this "
+                            "computer trusts. An antivirus or a company network may be inspecting connections",
+                            host);
+    case Failure::TlsClock:
+        return catalog::msg("couldn't make a secure connection to %1$s: its certificate isn't valid at this computer's "
+                            "time. Check this computer's date and time, then try again",
+                            host);
+    case Failure::TlsOtherName:
+        return catalog::msg("couldn't make a secure connection to %1$s: its certificate is for another name. A network "
+                            "that asks you to sign in first may be in the way; sign in, then try again",
+                            host);
     case Failure::RedirectRefused:
         return catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later", host);
     case Failure::TooLittleData:
@@ -92,6 +104,18 @@ catalog::Message failureSentence(const Response& response)
         return catalog::msg(
             "Couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again.",
             host);
+    case Failure::TlsUntrusted:
+        return catalog::msg("Couldn't make a secure connection to %1$s: its certificate isn't signed by an authority this "
+                            "computer trusts. An antivirus or a company network may be inspecting connections.",
+                            host);
+    case Failure::TlsClock:
+        return catalog::msg("Couldn't make a secure connection to %1$s: its certificate isn't valid at this computer's "
+                            "time. Check this computer's date and time, then try again.",
+                            host);
+    case Failure::TlsOtherName:
+        return catalog::msg("Couldn't make a secure connection to %1$s: its certificate is for another name. A network "
+                            "that asks you to sign in first may be in the way; sign in, then try again.",
+                            host);
     case Failure::RedirectRefused:
         return catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later.", host);
     case Failure::TooLittleData:
@@ -118,6 +142,9 @@ std::string failureDetail(const Response& response)
     case Failure::ConnectionRefused:
     case Failure::TimedOut:
     case Failure::Tls:
+    case Failure::TlsUntrusted:
+    case Failure::TlsClock:
+    case Failure::TlsOtherName:
     case Failure::RedirectRefused:
     case Failure::TooLittleData:
     case Failure::Other:

@@ -75,8 +75,8 @@ TEST_F(HeadlessTest, InstallsIntoAFolder)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(entries(folder), (std::set<std::string>{"zarnith-1.0.3.jar", ".zarnith-install.lock"}));
     EXPECT_TRUE(test::readTestFile(folder / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
-    // Read once at start and once more by the job, then the jar once.
-    EXPECT_EQ(server.hits("/v1/downloads.json"), 2);
+    // Read once at start, and the job installs what was read; then the jar once.
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
     EXPECT_EQ(server.hits(artifactPath()), 1);
 }
 
