@@ -344,7 +344,9 @@ Failure certificateFailure(TlsFlavour flavour, long verifyResult)
     switch (flavour) {
     case TlsFlavour::OpenSsl:
         switch (verifyResult) {
-        case 0: // X509_V_OK: the chain was fine, libcurl's own check of the name was not
+        // libcurl checks the name before it reads the chain's result, which stays at 1
+        // (X509_V_ERR_UNSPECIFIED) when the name doesn't match.
+        case 1:
         case 62: // X509_V_ERR_HOSTNAME_MISMATCH
         case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
             return Failure::TlsOtherName;

@@ -32,6 +32,7 @@ public:
     // Reads the child's standard output until it holds `text` (true) or the output ends or
     // `timeoutSeconds` pass (false); what was read stays part of finish()'s result.
     bool waitForOutput(const std::string& text, int timeoutSeconds = 60);
+    const std::string& outputSoFar() const { return mOutSoFar; }
     // Collects what arrives until the child has ended, or kills it after `timeoutSeconds`.
     ProgramResult finish(int timeoutSeconds = 120);
 
