@@ -52,6 +52,8 @@ catalog::Message failureReason(const Response& response)
             "couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again",
             host);
     case Failure::TlsUntrusted:
+        // TRANSLATORS: a reason inside a longer message; %1$s is a host name. Antivirus programs and company
+        // networks that inspect secure connections replace the certificate with one of their own.
         return catalog::msg("couldn't make a secure connection to %1$s: its certificate isn't signed by an authority this "
                             "computer trusts. An antivirus or a company network may be inspecting connections",
                             host);
@@ -60,6 +62,8 @@ catalog::Message failureReason(const Response& response)
                             "time. Check this computer's date and time, then try again",
                             host);
     case Failure::TlsOtherName:
+        // TRANSLATORS: %1$s is a host name; networks that ask you to sign in first (hotels, schools) answer
+        // secure connections with a certificate of their own.
         return catalog::msg("couldn't make a secure connection to %1$s: its certificate is for another name. A network "
                             "that asks you to sign in first may be in the way; sign in, then try again",
                             host);
@@ -105,6 +109,7 @@ catalog::Message failureSentence(const Response& response)
             "Couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again.",
             host);
     case Failure::TlsUntrusted:
+        // TRANSLATORS: %1$s is a host name.
         return catalog::msg("Couldn't make a secure connection to %1$s: its certificate isn't signed by an authority this "
                             "computer trusts. An antivirus or a company network may be inspecting connections.",
                             host);

@@ -9,6 +9,7 @@
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/tinyproxy.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,30 @@ TEST_F(TlsTest, EachCertificateProblemHasItsOwnSentenceInEveryFlavour)
         test::setEnvironment("ZARNITH_TEST_CA_FILE", certificates.pem("ca"));
     }
     EXPECT_GE(tried, 1) << "no libcurl could be loaded";
+}
+
+// https_proxy takes secure requests through the proxy (a CONNECT tunnel); the certificate is
+// still checked end to end.
+TEST_F(TlsTest, HttpsProxyCarriesSecureRequests)
+{
+    if (!test::Tinyproxy::installed())
+        GTEST_SKIP() << "tinyproxy is not installed";
+    test::Tinyproxy proxy(temp.path());
+    ASSERT_TRUE(proxy.listening()) << proxy.log();
+    test::setEnvironment("https_proxy", proxy.url());
+    test::unsetEnvironment("no_proxy");
+    test::unsetEnvironment("NO_PROXY");
+    const net::detail::CurlApi api = net::detail::loadCurl({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"});
+    std::string body;
+    const net::Response good = fetch(api, urls["good"], body);
+    const net::Response untrusted = fetch(api, urls["untrusted"], body);
+    test::unsetEnvironment("https_proxy");
+    EXPECT_TRUE(good.ok) << good.error.str() << " / " << good.detail;
+    EXPECT_EQ(untrusted.failure, net::Failure::TlsUntrusted);
+    for (const char* name : {"good", "untrusted"}) {
+        const std::string port = urls[name].substr(std::string("https://127.0.0.1:").size(), urls[name].find("/v1") - 18);
+        EXPECT_NE(proxy.log().find("CONNECT 127.0.0.1:" + port), std::string::npos) << name << "\n" << proxy.log();
+    }
 }
 
 // Codes no rule knows keep the general words; so does a library whose flavour is unknown.
