@@ -95,8 +95,9 @@ install() { # installer destination origin
   local folder=$work/dest start end before after
   prepare "$2" "$folder"
   before=$(grep -c '"GET ' "$work/server.log" || true)
+  rm -rf "$work/cache" # every run downloads: an empty download cache
   start=$(date +%s%N)
-  if ! HOME=$work/home ZARNITH_FABRIC_META_URL=$3 "$1" --install-to "$2" --folder "$folder" \
+  if ! HOME=$work/home XDG_CACHE_HOME=$work/cache ZARNITH_FABRIC_META_URL=$3 "$1" --install-to "$2" --folder "$folder" \
     --manifest-url "$3/v1/downloads.json" >"$work/out.log" 2>&1; then
     echo "failed: $1 --install-to $2" >&2
     cat "$work/out.log" >&2

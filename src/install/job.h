@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "install/download_cache.h"
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "install/packs.h"
@@ -22,6 +23,8 @@
 #include "release/release_list.h"
 
 namespace zarnith {
+
+class Sha256Worker;
 
 // The real installation: plans the steps and runs them one by one on its own worker thread.
 // Progress lives behind `mutex` so the owner's thread can take a snapshot at any time.
@@ -38,6 +41,9 @@ public:
         // The release was picked from a list read a moment ago (the headless run reads it just
         // before): the ReadManifest step takes it as it is instead of reading the list again.
         bool listJustRead = false;
+        // Take a jar already checked from the user's download cache, and keep the one downloaded
+        // there (off for --no-cache, and unless an owner turns it on).
+        bool useCache = false;
     };
 
     explicit InstallJob(Context context);
@@ -63,6 +69,15 @@ private:
     bool execute(const InstallStep& step, catalog::Message& error);
     bool readManifest(catalog::Message& error);
     bool download(catalog::Message& error);
+    // Makes the files the jar goes into (the jar's temporary, or the package's).
+    bool openTargets(catalog::Message& error);
+    // One chunk of the jar into its files and the digest; false, with the reason in `saveError`,
+    // when a file refused it.
+    bool takeChunk(const char* data, std::size_t count, Sha256Worker& hasher, catalog::Message& saveError);
+    enum class CacheRead { Taken, Corrupt, Failed };
+    // The kept copy at `path` into the jar's files; Corrupt when it is not the release's file.
+    CacheRead takeFromCache(const std::filesystem::path& path, catalog::Message& error);
+    void labelDownload(bool fromCache);
     bool verify(catalog::Message& error);
     bool placeJar(const std::string& folder, catalog::Message& error);
     // Update in place: reads the profile's versions and name; false, with the reason, when the
@@ -112,6 +127,8 @@ private:
     std::filesystem::path placedJar; // where writeJar put it
     std::uint64_t jarSize = 0;
     std::string jarSha256;       // lower-case hex digest
+    std::optional<DownloadCache> cache; // set when the run uses the cache and it can be named
+    std::optional<TempFile> cacheEntry; // the download's copy for the cache, until it is checked
     // Packages: written by the download, finished and named by buildPack; empty when none can be
     // made (buildPack then says why).
     std::optional<PackageWriter> pack;

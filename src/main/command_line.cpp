@@ -26,7 +26,7 @@ constexpr const char* kInstanceAlone =
 constexpr const char* kExclusiveError =
     catalog::N_("--status, --uninstall-from, --install-to and --screenshot exclude each other");
 
-// Every option but --no-profile takes the next argument as its value, whatever it looks like.
+// Every option but --no-profile and --no-cache takes the next argument as its value, whatever it looks like.
 constexpr std::string_view kValueOptions[] = {
     "--screenshot", "--screen",     "--expect",  "--keys",           "--size",     "--scale",
     "--destination", "--home",      "--manifest-url", "--install-to", "--folder", "--status",
@@ -233,6 +233,7 @@ std::string helpText() {
                              "(required with them); with --install-to and --instance, the launcher's\n"
                              "data folder; with --status, one more folder to look in")},
         {"--no-profile", tr("with --install-to: add no entry to the launcher")},
+        {"--no-cache", tr("take no jar from the download cache and keep none there")},
         {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
                                "--destination), as text or json, then exit; 1 when a copy differs\n"
                                "from its release or the release list can't be read")},
@@ -294,6 +295,10 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         const std::string_view arg = argv[i];
         if (arg == "--no-profile") {
             c.noProfile = true;
+            continue;
+        }
+        if (arg == "--no-cache") {
+            c.noCache = true;
             continue;
         }
         if (!takesValue(arg) || i + 1 >= argc)

@@ -29,6 +29,7 @@ struct CommandLine {
     std::string installTo;
     std::string folder;
     bool noProfile = false;
+    bool noCache = false;   // the download cache is neither read nor written
     std::string status; // "text" or "json"
     std::string uninstallFrom;
     std::string instance; // an instance's or profile's folder name

@@ -139,6 +139,7 @@ int runHeadless(const CommandLine& commandLine)
     context.iconUrl = config.iconUrl;
     context.openResult = false; // nothing to hand the result to without a desktop session
     context.listJustRead = true; // the job installs what was just read instead of reading it again
+    context.useCache = !commandLine.noCache;
 
     // TRANSLATORS: %1$s is the version, %2$s the jar's file name, %3$s the folder.
     printLine(stdout, catalog::tr("Installing ZARNITH %1$s (%2$s) into %3$s", context.release.version,

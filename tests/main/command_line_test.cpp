@@ -225,7 +225,7 @@ TEST(CommandLine, VersionAndHelpCountOnlyAlone) {
 // parses with a sample of that value.
 TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
     const std::string help = helpText();
-    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--manifest-url",
+    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--no-cache", "--manifest-url",
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
                                             "--version",    "--help",        "--status",     "--uninstall-from",
@@ -349,7 +349,7 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
                 EXPECT_TRUE(line.starts_with(std::string(23, ' ')) && line[23] != ' ') << line;
             }
         }
-        EXPECT_EQ(options, 18);
+        EXPECT_EQ(options, 19);
     }
 }
 

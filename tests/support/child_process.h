@@ -41,6 +41,7 @@ private:
     int mOut = -1;
     int mErr = -1;
     std::string mOutSoFar;
+    OwnCache mCache;
     std::string mStartError;
 };
 

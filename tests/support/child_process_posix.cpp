@@ -28,8 +28,10 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const EnvironmentChanges& environment, const std::set<int>& closed)
+                           const EnvironmentChanges& requested, const std::set<int>& closed)
+    : mCache(requested)
 {
+    const EnvironmentChanges& environment = mCache.environment();
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {

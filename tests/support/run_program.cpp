@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
@@ -81,9 +84,31 @@ std::string installerPath()
     return ZARNITH_INSTALLER_PATH;
 }
 
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const EnvironmentChanges& environment, int timeoutSeconds)
+OwnCache::OwnCache(const EnvironmentChanges& environment) : mEnvironment(environment)
 {
+    for (const auto& change : environment)
+        if (change.first == "XDG_CACHE_HOME")
+            return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarnith-cache-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return;
+    mFolder = pattern;
+    mEnvironment.emplace_back("XDG_CACHE_HOME", mFolder);
+}
+
+OwnCache::~OwnCache()
+{
+    if (mFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mFolder, ignored);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const EnvironmentChanges& requested, int timeoutSeconds)
+{
+    const OwnCache cache(requested);
+    const EnvironmentChanges& environment = cache.environment();
     ProgramResult result;
     int outPipe[2];
     int errPipe[2];

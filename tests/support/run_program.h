@@ -34,6 +34,21 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 // The environment runProgram starts a program with: the caller's, changed as said above.
 std::vector<std::string> programEnvironment(const EnvironmentChanges& environment);
 
+// Each run gets a download cache of its own (XDG_CACHE_HOME in a temporary folder this object
+// removes) unless the caller names XDG_CACHE_HOME, so that no run takes another's jar.
+class OwnCache {
+public:
+    explicit OwnCache(const EnvironmentChanges& environment);
+    ~OwnCache();
+    OwnCache(const OwnCache&) = delete;
+    OwnCache& operator=(const OwnCache&) = delete;
+    const EnvironmentChanges& environment() const { return mEnvironment; }
+
+private:
+    EnvironmentChanges mEnvironment;
+    std::string mFolder;
+};
+
 // runProgram with the built installer (ZARNITH_INSTALLER_PATH).
 ProgramResult runInstaller(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
                            int timeoutSeconds = 300);
