@@ -396,19 +396,31 @@ bool InstallJob::takeChunk(const char* data, std::size_t count, Sha256Worker& ha
     return true;
 }
 
-void InstallJob::labelDownload(bool fromCache)
+void InstallJob::labelDownload(JarSource source)
 {
     std::lock_guard lock(mutex);
     const std::string_view version = format::versionCore(context.release.version);
     for (InstallStep& planned : steps) {
-        if (planned.kind == InstallStep::Download)
+        if (planned.kind != InstallStep::Download)
+            continue;
+        switch (source) {
+        case JarSource::Network:
+            planned.label = catalog::msg("Download ZARNITH %1$s", version);
+            break;
+        case JarSource::Cache:
             // TRANSLATORS: an install step; %1$s is a version such as 1.0.3.
-            planned.label = fromCache ? catalog::msg("Take ZARNITH %1$s from the download cache", version)
-                                      : catalog::msg("Download ZARNITH %1$s", version);
+            planned.label = catalog::msg("Take ZARNITH %1$s from the download cache", version);
+            break;
+        case JarSource::LocalFile:
+            // TRANSLATORS: an install step; %1$s is a version such as 1.0.3; the file is the one given with --jar.
+            planned.label = catalog::msg("Take ZARNITH %1$s from the file given", version);
+            planned.detail = catalog::Message::verbatim(context.localJar);
+            break;
+        }
     }
 }
 
-InstallJob::CacheRead InstallJob::takeFromCache(const fs::path& path, catalog::Message& stepError)
+InstallJob::CacheRead InstallJob::takeFile(const fs::path& path, catalog::Message& stepError)
 {
     const ReleaseFile& release = context.release;
     std::FILE* file = openForReading(path);
@@ -467,12 +479,19 @@ bool InstallJob::download(catalog::Message& stepError)
         startLoader();
     if (!openTargets(stepError))
         return false;
+    if (!context.localJar.empty()) {
+        // The player's own file, chosen because its digest is the release's: nothing else is
+        // installed, so a file that changed since fails the check, with no download instead.
+        labelDownload(JarSource::LocalFile);
+        // Anything but the release's bytes leaves the digest empty: the check then refuses it.
+        return takeFile(pathFromUtf8(context.localJar), stepError) != CacheRead::Failed;
+    }
     if (context.useCache && !cache)
         cache = DownloadCache::forUser();
     if (cache) {
         if (const std::optional<fs::path> kept = cache->find(release.sha256, release.sizeBytes)) {
-            labelDownload(true);
-            switch (takeFromCache(*kept, stepError)) {
+            labelDownload(JarSource::Cache);
+            switch (takeFile(*kept, stepError)) {
             case CacheRead::Taken:
                 cache->touch(release.sha256);
                 return true;
@@ -481,7 +500,7 @@ bool InstallJob::download(catalog::Message& stepError)
             case CacheRead::Corrupt:
                 // Not the release's file (any more): it goes, and the jar is downloaded.
                 cache->remove(release.sha256);
-                labelDownload(false);
+                labelDownload(JarSource::Network);
                 setFraction(0.0f, catalog::Message::verbatim(release.fileName));
                 if (!openTargets(stepError))
                     return false;

@@ -44,6 +44,9 @@ public:
         // Take a jar already checked from the user's download cache, and keep the one downloaded
         // there (off for --no-cache, and unless an owner turns it on).
         bool useCache = false;
+        // A jar the player already has (UTF-8 path), whose digest and size the list gives for the
+        // release: the Download step takes it instead of downloading. Empty: downloaded.
+        std::string localJar;
     };
 
     explicit InstallJob(Context context);
@@ -75,9 +78,11 @@ private:
     // when a file refused it.
     bool takeChunk(const char* data, std::size_t count, Sha256Worker& hasher, catalog::Message& saveError);
     enum class CacheRead { Taken, Corrupt, Failed };
-    // The kept copy at `path` into the jar's files; Corrupt when it is not the release's file.
-    CacheRead takeFromCache(const std::filesystem::path& path, catalog::Message& error);
-    void labelDownload(bool fromCache);
+    // A copy at `path` (the cache's, or the player's own) into the jar's files, as a download
+    // would; Corrupt, with no digest, when it is not the release's file.
+    CacheRead takeFile(const std::filesystem::path& path, catalog::Message& error);
+    enum class JarSource { Network, Cache, LocalFile };
+    void labelDownload(JarSource source);
     bool verify(catalog::Message& error);
     bool placeJar(const std::string& folder, catalog::Message& error);
     // Update in place: reads the profile's versions and name; false, with the reason, when the

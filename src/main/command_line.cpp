@@ -23,6 +23,7 @@ constexpr const char* kUninstallError =
 constexpr const char* kInstanceNeeded = catalog::N_("--uninstall-from prism, modrinth and curseforge need --instance");
 constexpr const char* kInstanceAlone =
     catalog::N_("--instance needs --uninstall-from, or --install-to modrinth or curseforge");
+constexpr const char* kJarAlone = catalog::N_("--jar needs --install-to");
 constexpr const char* kExclusiveError =
     catalog::N_("--status, --uninstall-from, --install-to and --screenshot exclude each other");
 
@@ -30,7 +31,7 @@ constexpr const char* kExclusiveError =
 constexpr std::string_view kValueOptions[] = {
     "--screenshot", "--screen",     "--expect",  "--keys",           "--size",     "--scale",
     "--destination", "--home",      "--manifest-url", "--install-to", "--folder", "--status",
-    "--uninstall-from", "--instance", "--language"};
+    "--uninstall-from", "--instance", "--language", "--jar"};
 
 bool takesValue(std::string_view arg) {
     for (std::string_view option : kValueOptions)
@@ -234,6 +235,7 @@ std::string helpText() {
                              "data folder; with --status, one more folder to look in")},
         {"--no-profile", tr("with --install-to: add no entry to the launcher")},
         {"--no-cache", tr("take no jar from the download cache and keep none there")},
+        {"--jar PATH", tr("with --install-to: install this jar if the list names it")},
         {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
                                "--destination), as text or json, then exit; 1 when a copy differs\n"
                                "from its release or the release list can't be read")},
@@ -316,6 +318,7 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         else if (arg == "--status") c.status = value;
         else if (arg == "--uninstall-from") c.uninstallFrom = value;
         else if (arg == "--instance") c.instance = value;
+        else if (arg == "--jar") c.jar = value;
         else if (arg == "--language") {
             // Read and applied by languageOption before anything else is judged.
             if (!catalog::parseLanguageCode(value))
@@ -355,6 +358,8 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         if (*from != Destination::MinecraftLauncher && *from != Destination::OtherFolder && c.instance.empty())
             return tr(kInstanceNeeded);
     }
+    if (!c.jar.empty() && c.installTo.empty())
+        return tr(kJarAlone);
     const bool updates = c.installTo == "modrinth" || c.installTo == "curseforge";
     if (!c.instance.empty() && c.uninstallFrom.empty() && !updates)
         return tr(kInstanceAlone);

@@ -30,6 +30,7 @@ struct CommandLine {
     std::string folder;
     bool noProfile = false;
     bool noCache = false;   // the download cache is neither read nor written
+    std::string jar;        // --jar: a jar the player already has, installed when the list lists it
     std::string status; // "text" or "json"
     std::string uninstallFrom;
     std::string instance; // an instance's or profile's folder name

@@ -145,6 +145,7 @@ TEST(CommandLine, ErrorsAndTheirOrder) {
         {{"--verbose"}, "unknown argument: --verbose"},
         {{"--Screen", "notes"}, "unknown argument: --Screen"},
         {{"--no-profile", "x"}, "unknown argument: x"},
+        {{"--jar", "/tmp/zarnith.jar"}, "--jar needs --install-to"},
         {{"--screen", "Notes"}, "unknown screen: Notes"},
         {{"--screenshot", "s.png", "--expect", "home"}, "unknown screen: home"},
         {{"--destination", "steam"}, "unknown destination: steam"},
@@ -225,7 +226,7 @@ TEST(CommandLine, VersionAndHelpCountOnlyAlone) {
 // parses with a sample of that value.
 TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
     const std::string help = helpText();
-    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--no-cache", "--manifest-url",
+    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--no-cache", "--jar", "--manifest-url",
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
                                             "--version",    "--help",        "--status",     "--uninstall-from",
@@ -239,7 +240,7 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
         if (option == "--version" || option == "--help")
             continue;
         // Runs of their own, which exclude --screenshot: StatusCommandLine and Uninstall test them.
-        if (option == "--status" || option == "--uninstall-from" || option == "--instance")
+        if (option == "--status" || option == "--uninstall-from" || option == "--instance" || option == "--jar")
             continue;
         static const std::map<std::string, std::string> kSamples = {
             {"", ""}, {"PATH", "/tmp/x"}, {"URL", "http://127.0.0.1/"}, {"LIST", "tab"}, {"WxH", "900x600"}, {"X", "2"},
@@ -349,7 +350,7 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
                 EXPECT_TRUE(line.starts_with(std::string(23, ' ')) && line[23] != ' ') << line;
             }
         }
-        EXPECT_EQ(options, 19);
+        EXPECT_EQ(options, 20);
     }
 }
 

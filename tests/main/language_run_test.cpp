@@ -48,6 +48,7 @@ Options:
                        data folder; with --status, one more folder to look in
   --no-profile         with --install-to: add no entry to the launcher
   --no-cache           take no jar from the download cache and keep none there
+  --jar PATH           with --install-to: install this jar if the list names it
   --status FORMAT      list every ZARNITH in the launchers found (and in --folder, read as
                        --destination), as text or json, then exit; 1 when a copy differs
                        from its release or the release list can't be read
