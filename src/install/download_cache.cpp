@@ -34,7 +34,21 @@ bool isDigestName(const std::string& text)
            });
 }
 
+bool isAnswerName(const std::string& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == '~' || c == '%';
+    });
+    return plain && !text.empty() && text.size() <= 200 && text[0] != '.';
+}
+
 std::optional<fs::path> DownloadCache::jars(bool create) const
+{
+    return folder("jars", create);
+}
+
+std::optional<fs::path> DownloadCache::folder(const char* name, bool create) const
 {
     if (mRoot.empty())
         return std::nullopt;
@@ -44,10 +58,53 @@ std::optional<fs::path> DownloadCache::jars(bool create) const
         std::error_code ec;
         fs::create_directories(mRoot.parent_path(), ec);
     }
-    const fs::path folder = mRoot / "jars";
+    const fs::path folder = mRoot / name;
     if (!plainFolder(mRoot, create) || !plainFolder(folder, create))
         return std::nullopt;
     return folder;
+}
+
+std::optional<std::string> DownloadCache::answer(const std::string& name) const
+{
+    const std::optional<fs::path> answers = folder("fabric", false);
+    if (!answers || !isAnswerName(name))
+        return std::nullopt;
+    const fs::path path = *answers / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec || fs::file_size(path, ec) > kMostAnswerBytes || ec)
+        return std::nullopt;
+    std::string text;
+    catalog::Message ignored;
+    if (!readFile(path, text, ignored))
+        return std::nullopt;
+    return text;
+}
+
+void DownloadCache::keepAnswer(const std::string& name, std::string_view text) const
+{
+    const std::optional<fs::path> answers = folder("fabric", true);
+    if (!answers || !isAnswerName(name) || text.size() > kMostAnswerBytes)
+        return;
+    catalog::Message ignored;
+    if (!writeAtomicInside(*answers, *answers / name, text, ignored))
+        return;
+    // The most recent answers stay; only names an answer can have are ever removed.
+    std::vector<std::pair<fs::file_time_type, fs::path>> kept;
+    std::error_code ec;
+    for (fs::directory_iterator it(*answers, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!isAnswerName(utf8FromPath(it->path().filename())) ||
+            !fs::is_regular_file(fs::symlink_status(it->path(), entryError)) || entryError)
+            continue;
+        const fs::file_time_type written = fs::last_write_time(it->path(), entryError);
+        if (!entryError)
+            kept.emplace_back(written, it->path());
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = kMostAnswers; i < kept.size(); ++i) {
+        std::error_code ignoredError;
+        fs::remove(kept[i].second, ignoredError);
+    }
 }
 
 std::optional<fs::path> DownloadCache::find(const std::string& sha256, std::uint64_t size) const

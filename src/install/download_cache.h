@@ -39,9 +39,17 @@ public:
     // Marks an entry as just used, so the bounds drop it last.
     void touch(const std::string& sha256) const;
 
+    // Fabric's answers (small JSON texts), kept beside the jars under a name of the request's,
+    // for an installation that can't reach Fabric; the 8 most recent are kept.
+    static constexpr std::size_t kMostAnswers = 8;
+    static constexpr std::uint64_t kMostAnswerBytes = 16777216; // Fabric's own limit
+    std::optional<std::string> answer(const std::string& name) const;
+    void keepAnswer(const std::string& name, std::string_view text) const;
+
 private:
     // The folder of the entries, made when missing; none when it or the root is not a plain folder.
     std::optional<std::filesystem::path> jars(bool create) const;
+    std::optional<std::filesystem::path> folder(const char* name, bool create) const;
     void prune(const std::filesystem::path& jars) const;
 
     std::filesystem::path mRoot;
@@ -49,5 +57,7 @@ private:
 
 // Whether `text` can name an entry: 64 lower-case hex digits.
 bool isDigestName(const std::string& text);
+// Whether `text` can name a kept answer: one plain file name of letters, digits and "-_.~%".
+bool isAnswerName(const std::string& text);
 
 } // namespace zarnith

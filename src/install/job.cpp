@@ -475,6 +475,8 @@ bool InstallJob::download(catalog::Message& stepError)
         stepError = noDownloadsFolder();
         return false;
     }
+    if (context.useCache && !cache)
+        cache = DownloadCache::forUser(); // before the loader's thread, which reads it
     if (needsLoader())
         startLoader();
     if (!openTargets(stepError))
@@ -486,8 +488,6 @@ bool InstallJob::download(catalog::Message& stepError)
         // Anything but the release's bytes leaves the digest empty: the check then refuses it.
         return takeFile(pathFromUtf8(context.localJar), stepError) != CacheRead::Failed;
     }
-    if (context.useCache && !cache)
-        cache = DownloadCache::forUser();
     if (cache) {
         if (const std::optional<fs::path> kept = cache->find(release.sha256, release.sizeBytes)) {
             labelDownload(JarSource::Cache);

@@ -19,6 +19,7 @@
 #include "install/folder_lock.h"
 #include "install/packs.h"
 #include "install/plan.h"
+#include "net/http.h"
 #include "install/run.h"
 #include "release/release_list.h"
 
@@ -104,6 +105,9 @@ private:
     bool loaderResolved(catalog::Message& error);
     // Fabric's launcher profile for the chosen loader, into `fabricProfile`.
     bool fetchFabricProfile(catalog::Message& error);
+    // One of Fabric's answers for `path` into `body`, kept in the cache as `keptName`; the kept
+    // one when Fabric can't be reached. False with the response when there is neither.
+    bool askFabric(const std::string& path, const std::string& keptName, std::string& body, net::Response& response);
     bool fabricVersion(catalog::Message& error);
     bool launcherProfile(catalog::Message& error);
     bool prismInstance(catalog::Message& error);

@@ -68,5 +68,31 @@ TEST(DownloadCacheRules, KeepsNothingTooLargeOrWithoutADigestsName)
     EXPECT_EQ(DownloadCache(fs::path()).begin(digest('a'), 10), std::nullopt);
 }
 
+TEST(DownloadCacheRules, KeepsTheMostRecentFabricAnswersUnderPlainNamesOnly)
+{
+    test::TempFolder temp;
+    const DownloadCache cache(temp / "zarnith-installer");
+    const fs::path answers = temp / "zarnith-installer" / "fabric";
+    const auto now = fs::file_time_type::clock::now();
+    for (std::size_t i = 0; i <= DownloadCache::kMostAnswers; ++i) {
+        const std::string name = "loader-1.21." + std::to_string(i) + ".json";
+        cache.keepAnswer(name, "[" + std::to_string(i) + "]");
+        std::error_code ec;
+        fs::last_write_time(answers / name, now - std::chrono::minutes(60 - i), ec);
+    }
+    cache.keepAnswer("profile-1.21.11-0.17.3.json", "{}");
+    EXPECT_EQ(test::entries(answers).size(), DownloadCache::kMostAnswers);
+    EXPECT_EQ(cache.answer("loader-1.21.0.json"), std::nullopt); // the oldest two went
+    EXPECT_EQ(cache.answer("loader-1.21.1.json"), std::nullopt);
+    EXPECT_EQ(cache.answer("loader-1.21.8.json"), "[8]");
+    EXPECT_EQ(cache.answer("profile-1.21.11-0.17.3.json"), "{}");
+    for (const char* name : {"../escape.json", ".hidden", "a/b.json", "a\\b.json", ""}) {
+        SCOPED_TRACE(name);
+        cache.keepAnswer(name, "x");
+        EXPECT_EQ(cache.answer(name), std::nullopt);
+    }
+    EXPECT_FALSE(fs::exists(temp / "escape.json"));
+}
+
 } // namespace
 } // namespace zarnith

@@ -29,6 +29,9 @@ protected:
         served.bytes = HttpReply::patternBytes(300000);
         listUrl = server.serveReleaseList("/v1/downloads.json", {served});
         server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
+                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+        fabricUrl = server.origin();
         artifact = server.artifactUrl(served).substr(server.origin().size());
         entry = cacheHome / "zarnith-installer" / "jars" / (Sha256::hex(served.bytes) + ".jar");
     }
@@ -39,7 +42,7 @@ protected:
         std::vector<std::string> arguments = {"--install-to", destination, "--folder", folder.string(),
                                               "--manifest-url", listUrl};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return test::runInstaller(arguments, {{"ZARNITH_FABRIC_META_URL", server.origin()},
+        return test::runInstaller(arguments, {{"ZARNITH_FABRIC_META_URL", fabricUrl},
                                               {"HOME", temp.string()},
                                               {"XDG_DATA_HOME", std::nullopt},
                                               {"XDG_CACHE_HOME", cacheHome.string()}});
@@ -49,6 +52,7 @@ protected:
     test::ServedRelease served;
     std::string listUrl;
     std::string artifact;
+    std::string fabricUrl;
     test::TempFolder temp;
     fs::path cacheHome = temp / "cache";
     fs::path entry;
@@ -90,6 +94,26 @@ TEST_F(DownloadCacheTest, NoCacheNeitherReadsNorWritesIt)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("  done: Download ZARNITH 1.0.3\n"), std::string::npos) << result.out;
     EXPECT_EQ(server.hits(artifact), 3);
+}
+
+// Fabric's answers are kept beside the jars and stand in when Fabric can't be reached.
+TEST_F(DownloadCacheTest, KeptFabricAnswersStandInWhenFabricCantBeReached)
+{
+    const fs::path fixture = fs::path(ZARNITH_TEST_DATA_DIR) / "destinations" / "minecraft";
+    for (const char* name : {"first", "offline", "without cache"})
+        fs::copy(fixture, temp / name, fs::copy_options::recursive);
+    ASSERT_EQ(install("minecraft", temp / "first").exitCode, 0);
+
+    fabricUrl = "http://127.0.0.1:1"; // nothing listens there
+    const auto offline = install("minecraft", temp / "offline");
+    EXPECT_EQ(offline.exitCode, 0) << offline.err;
+    EXPECT_EQ(test::readTestFile(temp / "offline" / "versions" / "fabric-loader-0.17.3-1.21.11" /
+                                 "fabric-loader-0.17.3-1.21.11.json"),
+              fabricMeta("profile-1.21.11-0.17.3.json"));
+
+    const auto without = install("minecraft", temp / "without cache", {"--no-cache"});
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_TRUE(without.err.starts_with("Failed: Couldn't read Fabric's versions: couldn't reach 127.0.0.1.")) << without.err;
 }
 
 TEST_F(DownloadCacheTest, AHostileCacheFolderNeverFailsAnInstallation)
