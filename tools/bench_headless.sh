@@ -115,7 +115,8 @@ installed_jar() { # destination folder
 }
 
 install() { # installer destination folder
-  ZARNITH_FABRIC_META_URL=$origin measure "$1" --install-to "$2" --folder "$3" --manifest-url "$origin/v1/downloads.json"
+  rm -rf "$work/cache" # every run downloads: an empty download cache
+  XDG_CACHE_HOME=$work/cache ZARNITH_FABRIC_META_URL=$origin measure "$1" --install-to "$2" --folder "$3" --manifest-url "$origin/v1/downloads.json"
 }
 
 summary=()

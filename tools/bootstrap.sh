@@ -30,6 +30,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libstb-dev libdeflate-dev libsqlite3-dev libsodium-dev libcurl4-openssl-dev libcurl4
   minisign # the tests sign release lists as the publisher does
+  libcurl3-gnutls openssl tinyproxy # both libcurl flavours, test certificates and a real proxy for the network tests
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdbus-1-dev libegl-dev libgl-dev
   xvfb xauth xdotool zenity imagemagick unzip zip jq python3 pngcheck

@@ -31,7 +31,9 @@ echo "Local release server: $origin"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   target="$work/mods"
   status=0
-  "$bin" --install-to folder --folder "$target" --manifest-url "$origin/v1/downloads.json" || status=$?
+  # The demo's jars are no player's: kept in a cache of its own, not the user's.
+  XDG_CACHE_HOME="$work/cache" "$bin" --install-to folder --folder "$target" \
+    --manifest-url "$origin/v1/downloads.json" || status=$?
   if [ "$status" -eq 0 ]; then
     echo "The jar went to:"
     ls -l "$target"/*.jar
@@ -49,7 +51,7 @@ mkdir -p "$home/.minecraft" "$home/Downloads" "$home/.config"
 printf '{\n  "profiles": {},\n  "settings": {},\n  "version": 3\n}\n' >"$home/.minecraft/launcher_profiles.json"
 printf 'XDG_DOWNLOAD_DIR="%s"\n' "$home/Downloads" >"$home/.config/user-dirs.dirs"
 status=0
-HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   "$bin" --home "$home" --manifest-url "$origin/v1/downloads.json" || status=$?
 echo "The demo's files are in $home"
 find "$home" -type f -newer "$home/.config/user-dirs.dirs" | sort

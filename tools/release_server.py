@@ -96,7 +96,7 @@ def server_launcher(minecraft, loader):
 def make_handler(options, releases):
     origin_holder = {}
 
-    def release_list():
+    def release_list(origin):
         downloads = []
         for release in releases:
             digest = release.sha256
@@ -110,7 +110,7 @@ def make_handler(options, releases):
                 "releaseId": f"{options.profile}-stable-{release.sequence}",
                 "version": release.version,
                 "fileName": release.file_name,
-                "url": origin_holder["origin"] + release.path,
+                "url": origin + release.path,
                 "sha256": digest,
                 "sizeBytes": len(release.jar),
                 "sequence": release.sequence,
@@ -120,10 +120,10 @@ def make_handler(options, releases):
             })
         return {"schemaVersion": 1, "downloads": downloads}
 
-    def update_list():
+    def update_list(origin):
         return {
             "version": options.installer_version,
-            "files": {"linux": {"url": origin_holder["origin"] + "/installer/zarnith-installer"}},
+            "files": {"linux": {"url": origin + "/installer/zarnith-installer"}},
         }
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -138,7 +138,8 @@ def make_handler(options, releases):
             self.send_response(200)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
-            self.send_header("Connection", "close")
+            if not options.keep_alive:
+                self.send_header("Connection", "close")
             self.end_headers()
             view = memoryview(body)
             end = len(body) if cut_after is None else cut_after
@@ -152,7 +153,14 @@ def make_handler(options, releases):
                         time.sleep(chunk / rate)
             except (BrokenPipeError, ConnectionResetError):
                 pass
-            self.close_connection = True
+            self.close_connection = not options.keep_alive or cut_after is not None
+
+        def origin(self):
+            # Behind a relay the client's Host names the relay, which the list's links must go through.
+            host = self.headers.get("Host", "")
+            if options.origin_from_host and re.fullmatch(r"127\.0\.0\.1:[0-9]+|localhost:[0-9]+", host):
+                return "http://" + host
+            return origin_holder["origin"]
 
         def send_json(self, document):
             self.send_bytes(json.dumps(document, indent=2).encode("utf-8"), "application/json")
@@ -170,9 +178,9 @@ def make_handler(options, releases):
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             if path == "/v1/downloads.json":
-                return self.send_json(release_list())
+                return self.send_json(release_list(self.origin()))
             if path == "/installer/latest.json":
-                return self.send_json(update_list())
+                return self.send_json(update_list(self.origin()))
             for release in releases:
                 if path == release.path:
                     cut = len(release.jar) // 2 if options.fail_download else None
@@ -214,6 +222,10 @@ def main():
     parser.add_argument("--fabric-meta", default=os.path.join(HERE, "fabric-meta"),
                         help="folder with loader-list-<mc>.json and profile-<mc>-<loader>.json")
     parser.add_argument("--verbose", action="store_true", help="log every request to standard error")
+    parser.add_argument("--keep-alive", action="store_true",
+                        help="leave connections open for the next request, as real servers do")
+    parser.add_argument("--origin-from-host", action="store_true",
+                        help="link the lists' files through the loopback origin the client asked (a relay)")
     options = parser.parse_args()
 
     releases = []

@@ -286,6 +286,7 @@ void App::startInstallWith(InstallChoice runChoice, double time) {
         context.choice = choice;
         context.source = config.source;
         context.iconUrl = config.iconUrl;
+        context.useCache = config.useCache;
         // The host outlives the App and so every job it owns.
         HostServices& host = services;
         context.openUrl = [&host](const std::string& url) { return host.openUrl(url); };

@@ -21,6 +21,7 @@ struct AppConfig {
     // a profile package is built: the lookup reads the user's settings, which may be anything.
     std::function<std::string()> findDownloadsFolder;
     std::string iconUrl;         // data URL of the icon, for the launcher profile
+    bool useCache = false;       // installations use the user's download cache (off for --no-cache)
     // How the window finds and removes ZARNITH in a launcher's folder; empty means listInstalled
     // and removeZarnith. Called on the window's listing worker, never on the main thread.
     std::function<Installed(const Launcher&)> listInstalled;

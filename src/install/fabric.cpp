@@ -43,7 +43,43 @@ net::Options fabricOptions(const std::atomic<bool>& cancelRequested)
     return options;
 }
 
+// Fabric answered nothing: no connection, no name, a stall, a broken secure connection. An
+// answer it gave (an error status, too much data) is no reason to use an older one.
+bool unreachable(const net::Response& response)
+{
+    switch (response.failure) {
+    case net::Failure::HttpStatus:
+    case net::Failure::TooMuchData:
+    case net::Failure::Cancelled:
+    case net::Failure::NotSaved:
+    case net::Failure::InvalidAddress:
+    case net::Failure::None:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
+
+bool InstallJob::askFabric(const std::string& path, const std::string& keptName, std::string& body,
+                           net::Response& response)
+{
+    response = net::getText(fabricMetaUrl() + path, body, fabricOptions(cancelRequested));
+    if (response.ok) {
+        if (cache)
+            cache->keepAnswer(keptName, body);
+        return true;
+    }
+    // A kept answer stands in for a Fabric that can't be reached (an offline LAN party, a blocked host).
+    if (cache && unreachable(response) && !cancelRequested.load()) {
+        if (std::optional<std::string> kept = cache->answer(keptName)) {
+            body = std::move(*kept);
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string fabricMetaUrl()
 {
@@ -68,10 +104,10 @@ bool InstallJob::chooseLoader(catalog::Message& stepError)
     if (!loaderVersion.empty())
         return true; // one request per job
 
-    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + fabricPathSegment(context.release.minecraft);
+    const std::string minecraft = fabricPathSegment(context.release.minecraft);
     std::string body;
-    const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
-    if (!response.ok) {
+    net::Response response;
+    if (!askFabric("/v2/versions/loader/" + minecraft, "loader-" + minecraft + ".json", body, response)) {
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't read Fabric's versions"), response),
                                     net::failureDetail(response));
         return false;
@@ -87,20 +123,32 @@ bool InstallJob::chooseLoader(catalog::Message& stepError)
     return true;
 }
 
-bool InstallJob::fabricVersion(catalog::Message& stepError)
+bool InstallJob::fetchFabricProfile(catalog::Message& stepError)
 {
-    if (!chooseLoader(stepError))
-        return false;
-
-    const std::string url = fabricMetaUrl() + "/v2/versions/loader/" + fabricPathSegment(context.release.minecraft) + "/"
-        + fabricPathSegment(loaderVersion) + "/profile/json";
-    std::string body;
-    const net::Response response = net::getText(url, body, fabricOptions(cancelRequested));
-    if (!response.ok) {
+    const std::string minecraft = fabricPathSegment(context.release.minecraft);
+    const std::string loader = fabricPathSegment(loaderVersion);
+    net::Response response;
+    if (!askFabric("/v2/versions/loader/" + minecraft + "/" + loader + "/profile/json",
+                   "profile-" + minecraft + "-" + loader + ".json", fabricProfile, response)) {
+        fabricProfile.clear();
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't download Fabric Loader's profile"), response),
                                     net::failureDetail(response));
         return false;
     }
+    return true;
+}
+
+bool InstallJob::fabricVersion(catalog::Message& stepError)
+{
+    if (!loaderResolved(stepError)) // resolved, with the profile, while the jar downloaded
+        return false;
+    if (!fabricProfileError.empty()) {
+        stepError = fabricProfileError;
+        return false;
+    }
+    if (fabricProfile.empty() && !fetchFabricProfile(stepError))
+        return false;
+    const std::string& body = fabricProfile;
 
     catalog::Message idError;
     std::optional<std::string> id = formats::fabricProfileId(body, idError);

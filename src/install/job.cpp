@@ -1,9 +1,11 @@
 #include "install/job.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "format/ascii.h"
 #include "format/format.h"
@@ -311,6 +313,11 @@ bool InstallJob::execute(const InstallStep& step, catalog::Message& stepError)
 
 bool InstallJob::readManifest(catalog::Message& stepError)
 {
+    if (context.listJustRead) {
+        std::lock_guard lock(mutex);
+        listSigned = context.listSigned;
+        return true; // read a moment ago: a second read would only cost another wait
+    }
     LatestRelease read = fetchLatestRelease(context.source, [this] { return cancelRequested.load(); });
     if (read.outcome == LatestRelease::Outcome::NotRead) {
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't read the release list"), read.response),
@@ -380,23 +387,15 @@ fs::path InstallJob::downloadTarget() const
     return pathFromUtf8(choice.downloadsFolder) / name; // beside the package it goes into
 }
 
-bool InstallJob::download(catalog::Message& stepError)
+bool InstallJob::openTargets(catalog::Message& stepError)
 {
+    const ReleaseFile& release = context.release;
     jar.reset();
     pack.reset();
     jarSize = 0;
-    jarSha256.clear();
-    const ReleaseFile& release = context.release;
-    const bool package = buildsPackage(context.choice);
-    if (package && context.choice.downloadsFolder.empty()) {
-        // The package could go nowhere: say so before fetching anything.
-        stepError = noDownloadsFolder();
-        return false;
-    }
-    if (package) {
+    if (buildsPackage(context.choice)) {
         // The jar goes straight into the package, which stays a temporary file until the jar has
         // been checked. A package name that leads elsewhere gets no file; buildPack says so.
-        startLoader();
         const fs::path path = pathFromUtf8(packPath(context.choice, release));
         catalog::Message outside;
         if (staysInside(pathFromUtf8(context.choice.downloadsFolder), path, outside)) {
@@ -411,6 +410,138 @@ bool InstallJob::download(catalog::Message& stepError)
         jar = TempFile::create(jarTarget, stepError);
         if (!jar)
             return false;
+    }
+    return true;
+}
+
+bool InstallJob::takeChunk(const char* data, std::size_t count, Sha256Worker& hasher, catalog::Message& saveError)
+{
+    if (jar && !jar->write(data, count, saveError))
+        return false;
+    if (buildsPackage(context.choice) && !packBytes(data, count, saveError))
+        return false;
+    if (cacheEntry) {
+        catalog::Message ignored; // a full or broken cache never fails the installation
+        if (!cacheEntry->write(data, count, ignored))
+            cacheEntry.reset();
+    }
+    hasher.update(data, count);
+    jarSize += count;
+    return true;
+}
+
+void InstallJob::labelDownload(JarSource source)
+{
+    std::lock_guard lock(mutex);
+    const std::string_view version = format::versionCore(context.release.version);
+    for (InstallStep& planned : steps) {
+        if (planned.kind != InstallStep::Download)
+            continue;
+        switch (source) {
+        case JarSource::Network:
+            planned.label = catalog::msg("Download ZARNITH %1$s", version);
+            break;
+        case JarSource::Cache:
+            // TRANSLATORS: an install step; %1$s is a version such as 1.0.3.
+            planned.label = catalog::msg("Take ZARNITH %1$s from the download cache", version);
+            break;
+        case JarSource::LocalFile:
+            // TRANSLATORS: an install step; %1$s is a version such as 1.0.3; the file is the one given with --jar.
+            planned.label = catalog::msg("Take ZARNITH %1$s from the file given", version);
+            planned.detail = catalog::Message::verbatim(context.localJar);
+            break;
+        }
+    }
+}
+
+InstallJob::CacheRead InstallJob::takeFile(const fs::path& path, catalog::Message& stepError)
+{
+    const ReleaseFile& release = context.release;
+    std::FILE* file = openForReading(path);
+    if (file == nullptr)
+        return CacheRead::Corrupt;
+    const std::uint64_t size = release.sizeBytes;
+    const catalog::Message sizeText = format::bytesMessage(size);
+    Sha256Worker hasher;
+    catalog::Message saveError;
+    std::vector<char> chunk(1 << 20);
+    bool readFailed = false;
+    for (;;) {
+        if (cancelRequested.load()) {
+            std::fclose(file);
+            stepError = cancelledMessage();
+            return CacheRead::Failed;
+        }
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (got == 0) {
+            readFailed = std::ferror(file) != 0;
+            break;
+        }
+        // More than the list's size is no copy of the release; the check below says so.
+        if (jarSize + got > size) {
+            readFailed = true;
+            break;
+        }
+        if (!takeChunk(chunk.data(), got, hasher, saveError)) {
+            std::fclose(file);
+            stepError = std::move(saveError);
+            return CacheRead::Failed;
+        }
+        const float value = size > 0 ? static_cast<float>(static_cast<double>(jarSize) / static_cast<double>(size)) : 0.0f;
+        setFraction(value, catalog::msg("%1$s of %2$s", format::bytesMessage(jarSize), sizeText), jarSize, size);
+    }
+    std::fclose(file);
+    const std::string digest = hasher.finishHex();
+    if (readFailed || jarSize != size || digest != release.sha256)
+        return CacheRead::Corrupt;
+    jarSha256 = digest;
+    return CacheRead::Taken;
+}
+
+bool InstallJob::download(catalog::Message& stepError)
+{
+    cacheEntry.reset();
+    jarSha256.clear();
+    const ReleaseFile& release = context.release;
+    const bool package = buildsPackage(context.choice);
+    if (package && context.choice.downloadsFolder.empty()) {
+        // The package could go nowhere: say so before fetching anything.
+        stepError = noDownloadsFolder();
+        return false;
+    }
+    if (context.useCache && !cache)
+        cache = DownloadCache::forUser(); // before the loader's thread, which reads it
+    if (needsLoader())
+        startLoader();
+    if (!openTargets(stepError))
+        return false;
+    if (!context.localJar.empty()) {
+        // The player's own file, chosen because its digest is the release's: nothing else is
+        // installed, so a file that changed since fails the check, with no download instead.
+        labelDownload(JarSource::LocalFile);
+        // Anything but the release's bytes leaves the digest empty: the check then refuses it.
+        return takeFile(pathFromUtf8(context.localJar), stepError) != CacheRead::Failed;
+    }
+    if (cache) {
+        if (const std::optional<fs::path> kept = cache->find(release.sha256, release.sizeBytes)) {
+            labelDownload(JarSource::Cache);
+            switch (takeFile(*kept, stepError)) {
+            case CacheRead::Taken:
+                cache->touch(release.sha256);
+                return true;
+            case CacheRead::Failed:
+                return false;
+            case CacheRead::Corrupt:
+                // Not the release's file (any more): it goes, and the jar is downloaded.
+                cache->remove(release.sha256);
+                labelDownload(JarSource::Network);
+                setFraction(0.0f, catalog::Message::verbatim(release.fileName));
+                if (!openTargets(stepError))
+                    return false;
+                break;
+            }
+        }
+        cacheEntry = cache->begin(release.sha256, release.sizeBytes);
     }
 
     const std::uint64_t size = release.sizeBytes;
@@ -428,15 +559,10 @@ bool InstallJob::download(catalog::Message& stepError)
     };
     const net::Response response =
         net::get(release.url, options, [&](const char* data, std::size_t count) {
-            if (jar && !jar->write(data, count, saveError))
-                return false;
-            if (package && !packBytes(data, count, saveError))
-                return false;
-            hasher.update(data, count);
-            jarSize += count;
-            return true;
+            return takeChunk(data, count, hasher, saveError);
         });
     if (!response.ok) {
+        cacheEntry.reset(); // a download that didn't end leaves nothing in the cache
         if (response.failure == net::Failure::Cancelled)
             stepError = cancelledMessage();
         else if (!saveError.empty())
@@ -457,8 +583,14 @@ bool InstallJob::verify(catalog::Message& stepError)
     const ReleaseFile& release = context.release;
     const bool package = buildsPackage(context.choice);
     // A package that could not be started is no reason to distrust the jar; buildPack says why.
-    if ((jar || package) && jarSize == release.sizeBytes && jarSha256 == release.sha256)
+    if ((jar || package) && jarSize == release.sizeBytes && jarSha256 == release.sha256) {
+        // Checked: worth keeping for the next installation of this release.
+        if (cache && cacheEntry && cacheEntry->size() == release.sizeBytes)
+            cache->keep(std::move(*cacheEntry));
+        cacheEntry.reset();
         return context.choice.destination != Destination::Server || serverModFits(stepError);
+    }
+    cacheEntry.reset();
     jar.reset();
     pack.reset();
     stepError = catalog::msg(
@@ -468,6 +600,7 @@ bool InstallJob::verify(catalog::Message& stepError)
 
 void InstallJob::dropDownload()
 {
+    cacheEntry.reset();
     jar.reset();
     pack.reset();
     joinLoader();

@@ -16,12 +16,16 @@
 #include "catalog/catalog.h"
 #include "files/files.h"
 #include "files/folder_lock.h"
+#include "cache/download_cache.h"
 #include "install/packs.h"
 #include "install/plan.h"
+#include "net/http.h"
 #include "install/run.h"
 #include "release/release_list.h"
 
 namespace zarnith {
+
+class Sha256Worker;
 
 // The real installation: plans the steps and runs them one by one on its own worker thread.
 // Progress lives behind `mutex` so the owner's thread can take a snapshot at any time.
@@ -35,6 +39,16 @@ public:
         std::string iconUrl;   // "data:image/png;base64,..." for the launcher profile
         std::function<bool(const std::string& url)> openUrl; // the host's URL opener; may be empty
         bool openResult = false; // the hand-off may open things
+        // The release was picked from a list read a moment ago (the headless run reads it just
+        // before): the ReadManifest step takes it as it is instead of reading the list again.
+        bool listJustRead = false;
+        bool listSigned = false; // with listJustRead: that list was signed by a trusted key
+        // Take a jar already checked from the user's download cache, and keep the one downloaded
+        // there (off for --no-cache, and unless an owner turns it on).
+        bool useCache = false;
+        // A jar the player already has (UTF-8 path), whose digest and size the list gives for the
+        // release: the Download step takes it instead of downloading. Empty: downloaded.
+        std::string localJar;
     };
 
     explicit InstallJob(Context context);
@@ -60,6 +74,17 @@ private:
     bool execute(const InstallStep& step, catalog::Message& error);
     bool readManifest(catalog::Message& error);
     bool download(catalog::Message& error);
+    // Makes the files the jar goes into (the jar's temporary, or the package's).
+    bool openTargets(catalog::Message& error);
+    // One chunk of the jar into its files and the digest; false, with the reason in `saveError`,
+    // when a file refused it.
+    bool takeChunk(const char* data, std::size_t count, Sha256Worker& hasher, catalog::Message& saveError);
+    enum class CacheRead { Taken, Corrupt, Failed };
+    // A copy at `path` (the cache's, or the player's own) into the jar's files, as a download
+    // would; Corrupt, with no digest, when it is not the release's file.
+    CacheRead takeFile(const std::filesystem::path& path, catalog::Message& error);
+    enum class JarSource { Network, Cache, LocalFile };
+    void labelDownload(JarSource source);
     bool verify(catalog::Message& error);
     bool placeJar(const std::string& folder, catalog::Message& error);
     // Update in place: reads the profile's versions and name; false, with the reason, when the
@@ -76,12 +101,23 @@ private:
     bool lockFolder(std::optional<FolderLock>& folderLock, catalog::Message& error);
     // Sets `loaderVersion` once; the launcher steps call it first.
     bool chooseLoader(catalog::Message& error);
+    // The steps that need the loader take it through here: what the loader's thread found, or
+    // (without that thread) chooseLoader.
+    bool loaderResolved(catalog::Message& error);
+    // Fabric's launcher profile for the chosen loader, into `fabricProfile`.
+    bool fetchFabricProfile(catalog::Message& error);
+    // One of Fabric's answers for `path` into `body`, kept in the cache as `keptName`; the kept
+    // one when Fabric can't be reached. False with the response when there is neither.
+    bool askFabric(const std::string& path, const std::string& keptName, std::string& body, net::Response& response);
     bool fabricVersion(catalog::Message& error);
     bool launcherProfile(catalog::Message& error);
     bool prismInstance(catalog::Message& error);
     bool buildPack(catalog::Message& error);
-    // The packages' index is their first member and names the loader, so the download resolves
-    // the loader on a thread of its own while the jar arrives, and streams the jar into the package.
+    // Every destination that needs the loader has it resolved on a thread of its own while the jar
+    // arrives (for the Minecraft Launcher with Fabric's profile): the network's waits overlap, and
+    // the steps keep their order and messages. The packages' index is their first member and
+    // names the loader, so the package's first bytes wait for it.
+    bool needsLoader() const;
     void startLoader();
     bool waitForLoader() const; // false when cancelled while waiting
     void joinLoader();
@@ -108,12 +144,16 @@ private:
     std::filesystem::path placedJar; // where writeJar put it
     std::uint64_t jarSize = 0;
     std::string jarSha256;       // lower-case hex digest
+    std::optional<DownloadCache> cache; // set when the run uses the cache and it can be named
+    std::optional<TempFile> cacheEntry; // the download's copy for the cache, until it is checked
     // Packages: written by the download, finished and named by buildPack; empty when none can be
     // made (buildPack then says why).
     std::optional<PackageWriter> pack;
     // Set by the loader's thread, or by the worker once that thread is settled or joined.
     std::string loaderVersion;   // empty until chosen
     catalog::Message loaderError; // why the loader could not be chosen
+    std::string fabricProfile;    // Minecraft Launcher: Fabric's profile text, fetched beside the jar
+    catalog::Message fabricProfileError; // why it could not be fetched
     std::thread loaderThread;
     std::future<void> loaderSettled;
     std::string fabricProfileId; // id of Fabric's launcher version profile

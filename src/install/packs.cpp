@@ -54,17 +54,44 @@ bool PackageWriter::commit(catalog::Message& error)
     return file.commit(error);
 }
 
+bool InstallJob::needsLoader() const
+{
+    std::lock_guard lock(mutex);
+    for (const InstallStep& step : steps)
+        if (step.kind == InstallStep::FabricVersion || step.kind == InstallStep::PrismInstance ||
+            step.kind == InstallStep::BuildPack)
+            return true;
+    return false;
+}
+
 void InstallJob::startLoader()
 {
     if (!loaderVersion.empty() || loaderThread.joinable())
         return;
+    bool profile = false;
+    {
+        std::lock_guard lock(mutex);
+        for (const InstallStep& step : steps)
+            profile = profile || step.kind == InstallStep::FabricVersion;
+    }
     std::promise<void> settled;
     loaderSettled = settled.get_future();
-    loaderThread = std::thread([this, settled = std::move(settled)]() mutable {
-        // Its failure belongs to the step that needs the version; buildPack reports it.
-        chooseLoader(loaderError);
+    loaderThread = std::thread([this, profile, settled = std::move(settled)]() mutable {
+        // Its failures belong to the steps that need what it fetches; they report them in their turn.
+        if (chooseLoader(loaderError) && profile)
+            fetchFabricProfile(fabricProfileError);
         settled.set_value();
     });
+}
+
+bool InstallJob::loaderResolved(catalog::Message& stepError)
+{
+    joinLoader();
+    if (!loaderError.empty()) {
+        stepError = loaderError;
+        return false;
+    }
+    return chooseLoader(stepError);
 }
 
 bool InstallJob::waitForLoader() const
@@ -120,12 +147,7 @@ bool InstallJob::packBytes(const char* data, std::size_t size, catalog::Message&
 
 bool InstallJob::buildPack(catalog::Message& stepError)
 {
-    joinLoader(); // resolved while the jar downloaded
-    if (!loaderError.empty()) {
-        stepError = loaderError;
-        return false;
-    }
-    if (!chooseLoader(stepError))
+    if (!loaderResolved(stepError)) // resolved while the jar downloaded
         return false;
     if (context.choice.downloadsFolder.empty()) {
         stepError = catalog::msg("Couldn't find a folder to save the profile in (your Downloads folder).");

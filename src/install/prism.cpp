@@ -38,7 +38,7 @@ void removeOldStaging(const fs::path& stagingRoot)
 
 bool InstallJob::prismInstance(catalog::Message& stepError)
 {
-    if (!chooseLoader(stepError))
+    if (!loaderResolved(stepError)) // resolved while the jar downloaded
         return false;
 
     const fs::path dataFolder = pathFromUtf8(context.choice.folder);

@@ -25,14 +25,16 @@ constexpr const char* kServerNoProfile = catalog::N_("--no-profile does not appl
 constexpr const char* kInstanceNeeded = catalog::N_("--uninstall-from prism, modrinth and curseforge need --instance");
 constexpr const char* kInstanceAlone =
     catalog::N_("--instance needs --uninstall-from, or --install-to modrinth or curseforge");
+constexpr const char* kJarAlone = catalog::N_("--jar needs --install-to");
 constexpr const char* kExclusiveError =
     catalog::N_("--status, --uninstall-from, --install-to and --screenshot exclude each other");
 
-// Every option but the switches below takes the next argument as its value, whatever it looks like.
+// Every option but the switches (--no-profile, --no-cache, --accept-eula, --allow-version-change) takes the
+// next argument as its value, whatever it looks like.
 constexpr std::string_view kValueOptions[] = {
     "--screenshot", "--screen",     "--expect",  "--keys",           "--size",     "--scale",
     "--destination", "--home",      "--manifest-url", "--install-to", "--folder", "--status",
-    "--uninstall-from", "--instance", "--language"};
+    "--uninstall-from", "--instance", "--language", "--jar"};
 
 bool takesValue(std::string_view arg) {
     for (std::string_view option : kValueOptions)
@@ -334,6 +336,8 @@ std::string helpText() {
         {"--allow-version-change", tr("with --install-to server: install even when the world\n"
                                       "in the folder is for another Minecraft version\n"
                                       "(back it up first)")},
+        {"--no-cache", tr("take no jar from the download cache and keep none there")},
+        {"--jar PATH", tr("with --install-to: install this jar if the list names it")},
         {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
                                "--destination), as text or json, then exit; 1 when a copy differs\n"
                                "from its release or the release list can't be read")},
@@ -420,6 +424,10 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
             c.allowVersionChange = true;
             continue;
         }
+        if (arg == "--no-cache") {
+            c.noCache = true;
+            continue;
+        }
         if (!takesValue(arg) || i + 1 >= argc)
             return tr("unknown argument: %1$s", arg);
         const std::string value = argv[++i];
@@ -435,6 +443,7 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
         else if (arg == "--status") c.status = value;
         else if (arg == "--uninstall-from") c.uninstallFrom = value;
         else if (arg == "--instance") c.instance = value;
+        else if (arg == "--jar") c.jar = value;
         else if (arg == "--language") {
             // Read and applied by languageOption before anything else is judged.
             if (!catalog::parseLanguageCode(value))
@@ -481,6 +490,8 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
             c.instance.empty())
             return tr(kInstanceNeeded);
     }
+    if (!c.jar.empty() && c.installTo.empty())
+        return tr(kJarAlone);
     const bool updates = c.installTo == "modrinth" || c.installTo == "curseforge";
     if (!c.instance.empty() && c.uninstallFrom.empty() && !updates)
         return tr(kInstanceAlone);

@@ -31,6 +31,8 @@ struct CommandLine {
     bool noProfile = false;
     bool acceptEula = false;          // --accept-eula, with --install-to server only
     bool allowVersionChange = false;  // --allow-version-change, likewise
+    bool noCache = false;   // the download cache is neither read nor written
+    std::string jar;        // --jar: a jar the player already has, installed when the list lists it
     std::string status; // "text" or "json"
     std::string uninstallFrom;
     std::string instance; // an instance's or profile's folder name

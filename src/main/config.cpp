@@ -70,6 +70,8 @@ AppConfig makeConfig(const CommandLine& commandLine, bool preview) {
     if (!preview)
         config.source.seen = std::make_shared<ReleaseListState>(releaseListStatePath());
     config.findDownloadsFolder = findDownloadsFolder;
+    // The screenshot run installs nothing, so it neither reads nor writes the cache.
+    config.useCache = !preview && !commandLine.noCache;
     config.iconUrl = "data:image/png;base64," +
                      formats::base64(std::string_view(reinterpret_cast<const char*>(res::kIcon), res::kIconSize));
     return config;

@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "catalog/catalog.h"
+#include "installed/copies.h"
+#include "files/files.h"
 #include "install/job.h"
 #include "launchers/launchers.h"
 #include "installed/update_in_place.h"
@@ -82,6 +86,31 @@ void reportCandidates(const CommandLine& commandLine, Destination destination, c
     printLine(stdout, noteLine(names));
 }
 
+enum class JarCheck { Listed, Unreadable, Unlisted };
+
+// The player's own jar is installed only as a release of the list: the newest entry for the
+// profile with its digest and size.
+JarCheck releaseOfJar(const std::string& jar, const LatestRelease& latest, const std::string& profileId,
+                      std::optional<ReleaseFile>& release)
+{
+    const std::filesystem::path file = pathFromUtf8(jar);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    const std::optional<std::string> digest = ec ? std::nullopt : fileSha256(file);
+    if (!digest)
+        return JarCheck::Unreadable;
+    const ReleaseFile* match = nullptr;
+    for (const ReleaseFile& entry : latest.releases) {
+        if (entry.profileId == profileId && entry.sha256 == *digest && entry.sizeBytes == size &&
+            (match == nullptr || entry.sequence > match->sequence))
+            match = &entry;
+    }
+    if (match == nullptr)
+        return JarCheck::Unlisted;
+    release = *match;
+    return JarCheck::Listed;
+}
+
 } // namespace
 
 int runHeadless(const CommandLine& commandLine)
@@ -105,6 +134,21 @@ int runHeadless(const CommandLine& commandLine)
     if (interrupted()) {
         printLine(stderr, failedLine(catalog::tr("Installation cancelled. Nothing more was changed.")));
         endByInterruption();
+    }
+    if (!commandLine.jar.empty() && (latest.outcome == LatestRelease::Outcome::Found ||
+                                     latest.outcome == LatestRelease::Outcome::NoneForProfile)) {
+        switch (releaseOfJar(commandLine.jar, latest, config.source.profileId, latest.release)) {
+        case JarCheck::Listed:
+            latest.outcome = LatestRelease::Outcome::Found;
+            break;
+        case JarCheck::Unreadable:
+            // TRANSLATORS: %1$s is the file given with --jar.
+            printLine(stderr, catalog::tr("Couldn't read %1$s.", commandLine.jar));
+            return 1;
+        case JarCheck::Unlisted:
+            printLine(stderr, catalog::tr("This file isn't a ZARNITH release: its SHA-256 is in no release list."));
+            return 1;
+        }
     }
     switch (latest.outcome) {
     case LatestRelease::Outcome::Found:
@@ -143,6 +187,10 @@ int runHeadless(const CommandLine& commandLine)
     context.source = config.source;
     context.iconUrl = config.iconUrl;
     context.openResult = false; // nothing to hand the result to without a desktop session
+    context.listJustRead = true; // the job installs what was just read instead of reading it again
+    context.listSigned = latest.listSigned;
+    context.useCache = !commandLine.noCache;
+    context.localJar = commandLine.jar; // already checked against the list
 
     // TRANSLATORS: %1$s is the version, %2$s the jar's file name, %3$s the folder.
     printLine(stdout, catalog::tr("Installing ZARNITH %1$s (%2$s) into %3$s", context.release.version,

@@ -73,6 +73,35 @@ std::optional<TransportWords> transportWords(const Response& response)
             catalog::msg(
                 "Couldn't make a secure connection to %1$s. Check that your computer's date and time are right, then try again.",
                 host)};
+    case Failure::TlsUntrusted:
+        return TransportWords{
+            // TRANSLATORS: a reason inside a longer message; %1$s is a host name. Antivirus programs and company
+            // networks that inspect secure connections replace the certificate with one of their own.
+            catalog::msg("couldn't make a secure connection to %1$s: its certificate isn't signed by an authority this "
+                         "computer trusts. An antivirus or a company network may be inspecting connections",
+                         host),
+            // TRANSLATORS: %1$s is a host name.
+            catalog::msg("Couldn't make a secure connection to %1$s: its certificate isn't signed by an authority this "
+                         "computer trusts. An antivirus or a company network may be inspecting connections.",
+                         host)};
+    case Failure::TlsClock:
+        return TransportWords{
+            catalog::msg("couldn't make a secure connection to %1$s: its certificate isn't valid at this computer's "
+                         "time. Check this computer's date and time, then try again",
+                         host),
+            catalog::msg("Couldn't make a secure connection to %1$s: its certificate isn't valid at this computer's "
+                         "time. Check this computer's date and time, then try again.",
+                         host)};
+    case Failure::TlsOtherName:
+        return TransportWords{
+            // TRANSLATORS: %1$s is a host name; networks that ask you to sign in first (hotels, schools) answer
+            // secure connections with a certificate of their own.
+            catalog::msg("couldn't make a secure connection to %1$s: its certificate is for another name. A network "
+                         "that asks you to sign in first may be in the way; sign in, then try again",
+                         host),
+            catalog::msg("Couldn't make a secure connection to %1$s: its certificate is for another name. A network "
+                         "that asks you to sign in first may be in the way; sign in, then try again.",
+                         host)};
     case Failure::RedirectRefused:
         return TransportWords{
             catalog::msg("%1$s sent the installer on to an address it doesn't trust. Try again later", host),
@@ -126,6 +155,9 @@ std::string failureDetail(const Response& response)
     case Failure::ConnectionRefused:
     case Failure::TimedOut:
     case Failure::Tls:
+    case Failure::TlsUntrusted:
+    case Failure::TlsClock:
+    case Failure::TlsOtherName:
     case Failure::RedirectRefused:
     case Failure::TooLittleData:
     case Failure::Other:

@@ -35,7 +35,10 @@ enum class Failure : int {
     NameNotResolved,   // the host name could not be looked up
     ConnectionRefused, // no connection could be made (refused or unreachable)
     TimedOut,          // no answer in time, or the transfer stalled
-    Tls,               // the secure connection or the certificate failed
+    Tls,               // the secure connection or the certificate failed, for no reason known below
+    TlsUntrusted,      // the certificate is signed by no authority this computer trusts
+    TlsClock,          // the certificate is not valid at this computer's time
+    TlsOtherName,      // the certificate is for another name than the host's
     RedirectRefused,   // a redirect to http, or too many redirects
     HttpStatus,        // the server answered with a status other than 200
     TooMuchData,       // the body was longer than allowed

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,22 +83,39 @@ std::string errorText(DWORD code)
     return text.empty() ? number : number + ": " + text;
 }
 
-// How a failure that WinHTTP reported is presented to the player.
-Failure classify(DWORD code)
+// The certificate problem a secure failure's flags name, when they name one players meet.
+Failure certificateFailure(DWORD flags)
+{
+    if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) != 0)
+        return Failure::TlsUntrusted;
+    if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) != 0)
+        return Failure::TlsClock;
+    if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID) != 0)
+        return Failure::TlsOtherName;
+    return Failure::Tls;
+}
+
+// How a failure that WinHTTP reported is presented to the player. `secureFlags`: what the
+// secure-failure notification said of the certificate, if anything.
+Failure classify(DWORD code, DWORD secureFlags)
 {
     switch (code) {
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+        return Failure::TlsUntrusted;
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        return Failure::TlsClock;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        return Failure::TlsOtherName;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+        return certificateFailure(secureFlags);
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
         return Failure::NameNotResolved;
     case ERROR_WINHTTP_CANNOT_CONNECT:
         return Failure::ConnectionRefused;
     case ERROR_WINHTTP_TIMEOUT:
         return Failure::TimedOut;
-    case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
@@ -111,25 +130,6 @@ Failure classify(DWORD code)
     }
 }
 
-// One WinHTTP handle, closed by its owner.
-class Handle {
-public:
-    explicit Handle(HINTERNET handle = nullptr) : mHandle(handle) {}
-    ~Handle()
-    {
-        if (mHandle != nullptr)
-            WinHttpCloseHandle(mHandle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HINTERNET get() const { return mHandle; }
-    explicit operator bool() const { return mHandle != nullptr; }
-
-private:
-    HINTERNET mHandle;
-};
-
 // What the status callback, on WinHTTP's threads, hands to the waiting thread, and the buffer
 // WinHTTP reads into. Only one operation is outstanding at a time; the event orders the writes
 // before the reads. Owned by the request and by WinHTTP: a cancelled read may still be in
@@ -139,6 +139,7 @@ struct Completion {
     HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DWORD bytes = 0;
     DWORD error = 0;
+    DWORD secureFlags = 0; // from the secure-failure notification that comes before the error
     std::vector<char> buffer = std::vector<char>(kChunkBytes);
     std::atomic<int> owners = 1;
 
@@ -163,6 +164,11 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
         // The last call for the handle.
         completion->release();
+        return;
+    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+        // The error itself follows as a request error.
+        if (info != nullptr)
+            completion->secureFlags = *static_cast<DWORD*>(info);
         return;
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
@@ -274,7 +280,9 @@ public:
         if (mCompletion->done == nullptr
             || !WinHttpSetOption(mRequest, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects)
             || WinHttpSetStatusCallback(mRequest, &onStatus,
-                                        WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0)
+                                        WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES
+                                            | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
+                                        0)
                 == WINHTTP_INVALID_STATUS_CALLBACK) {
             fail(GetLastError());
             return;
@@ -386,7 +394,7 @@ public:
 private:
     bool fail(DWORD code)
     {
-        mOutcome.failure = classify(code);
+        mOutcome.failure = classify(code, mCompletion != nullptr ? mCompletion->secureFlags : 0);
         mOutcome.detail = errorText(code);
         return false;
     }
@@ -453,6 +461,28 @@ HINTERNET openSession(const std::wstring& agent)
     return session;
 }
 
+// One session per user agent for the whole process (the start-up sets the agent once): WinHTTP
+// keeps a session's connections open between its requests, so a request to a place another
+// one has just used needs no new connection or handshake. Sessions are safe on any thread and
+// are never closed.
+HINTERNET sharedSession(const std::string& agent)
+{
+    static std::mutex mutex;
+    static auto& sessions = *new std::map<std::string, HINTERNET>;
+    std::lock_guard lock(mutex);
+    if (const auto found = sessions.find(agent); found != sessions.end())
+        return found->second;
+    HINTERNET session = openSession(wide(agent));
+    // No overall limit and none on sending or receiving: the low-speed rule watches those.
+    if (session != nullptr && !WinHttpSetTimeouts(session, kConnectMilliseconds, kConnectMilliseconds, -1, -1)) {
+        WinHttpCloseHandle(session);
+        session = nullptr;
+    }
+    if (session != nullptr)
+        sessions.emplace(agent, session);
+    return session;
+}
+
 bool isRedirect(std::int32_t status)
 {
     return status >= 300 && status < 400 && status != 304;
@@ -463,9 +493,8 @@ bool isRedirect(std::int32_t status)
 Outcome perform(const std::string& url, const std::string& agent, Transfer& transfer)
 {
     Outcome outcome;
-    Handle session(openSession(wide(agent)));
-    // No overall limit and none on sending or receiving: the low-speed rule watches those.
-    if (!session || !WinHttpSetTimeouts(session.get(), kConnectMilliseconds, kConnectMilliseconds, -1, -1)) {
+    HINTERNET session = sharedSession(agent);
+    if (session == nullptr) {
         outcome.failure = Failure::LibraryMissing;
         outcome.unavailable = catalog::msg("the network library could not start");
         return outcome;
@@ -474,7 +503,7 @@ Outcome perform(const std::string& url, const std::string& agent, Transfer& tran
     std::optional<Url> target = parseUrl(url);
     SpeedWatch speed(transfer.options().lowSpeedBytes, transfer.options().lowSpeedSeconds);
     for (int redirects = 0;; ++redirects) {
-        Exchange exchange(session.get(), *target, transfer, speed, outcome);
+        Exchange exchange(session, *target, transfer, speed, outcome);
         if (!exchange.ready() || !exchange.send())
             return outcome;
 

@@ -51,6 +51,15 @@ std::vector<test::Screen> errorScreens(double clock) {
     tls.detail = "SSL certificate problem: unable to get local issuer certificate";
     const std::string unreachable = net::withDetail(net::failureSentence(refused), refused.detail).str();
     const std::string insecure = net::withDetail(net::failureSentence(tls), tls.detail).str();
+    // The certificate problems players meet have longer sentences of their own.
+    const auto certificate = [&](net::Failure failure) {
+        net::Response response = tls;
+        response.failure = failure;
+        return net::withDetail(net::failureSentence(response), response.detail).str();
+    };
+    const std::string untrusted = certificate(net::Failure::TlsUntrusted);
+    const std::string wrongClock = certificate(net::Failure::TlsClock);
+    const std::string otherName = certificate(net::Failure::TlsOtherName);
     return {
         {"install (checking)", [=](App& app) { noRelease(app, ""); }},
         {"notes (checking)", [=](App& app) {
@@ -59,6 +68,9 @@ std::vector<test::Screen> errorScreens(double clock) {
          }},
         {"install (unreachable)", [=](App& app) { noRelease(app, unreachable); }},
         {"install (insecure)", [=](App& app) { noRelease(app, insecure); }},
+        {"install (untrusted certificate)", [=](App& app) { noRelease(app, untrusted); }},
+        {"install (clock)", [=](App& app) { noRelease(app, wrongClock); }},
+        {"install (certificate for another name)", [=](App& app) { noRelease(app, otherName); }},
         {"notes (unreachable)", [=](App& app) {
              noRelease(app, unreachable);
              app.showTab(Tab::Notes);

@@ -20,11 +20,12 @@ fail() { echo "FAIL: $*"; status=1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarnith-release-test-XXXXXX")
 server_pid=
+tls_pid=
 cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-  fi
+  for pid in $server_pid $tls_pid; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -78,6 +79,29 @@ exec 3<"$work/server.out"
 read -r _ origin <&3 || { echo "FAIL: the release server did not start"; exit 1; }
 cat <&3 >/dev/null &
 
+# HTTPS with a certificate from a test authority: test builds trust it through ZARNITH_TEST_CA_FILE,
+# the release build must not (it never reads the variable).
+mkdir -p "$work/tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/tls/ca.key" -out "$work/tls/ca.pem" \
+  -days 2 -subj "/CN=Zarnith test authority" 2>/dev/null \
+  && openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/tls/leaf.key" -out "$work/tls/leaf.csr" \
+    -subj "/CN=127.0.0.1" 2>/dev/null \
+  && printf 'subjectAltName=IP:127.0.0.1\n' >"$work/tls/leaf.ext" \
+  && openssl x509 -req -in "$work/tls/leaf.csr" -CA "$work/tls/ca.pem" -CAkey "$work/tls/ca.key" -CAcreateserial -days 2 \
+    -extfile "$work/tls/leaf.ext" -out "$work/tls/leaf.pem" 2>/dev/null \
+  || fail "openssl could not make the test certificates"
+mkfifo "$work/tls.out"
+/usr/bin/python3 "$root/tests/support/tls_server.py" "$work/tls/leaf.pem" "$work/tls/leaf.key" >"$work/tls.out" &
+tls_pid=$!
+exec 4<"$work/tls.out"
+read -r _ tls_port <&4 || fail "the HTTPS test server did not start"
+echo "https://127.0.0.1:$tls_port/v1/downloads.json" >"$work/tls_url"
+# The test build gets past the certificate (the answer is no release list).
+ZARNITH_TEST_CA_FILE="$work/tls/ca.pem" "$root/build/zarnith-installer" --install-to folder --folder "$work/tls-test" \
+  --manifest-url "$(cat "$work/tls_url")" >/dev/null 2>"$work/tls-test.err"
+grep -q '^No release to install: ' "$work/tls-test.err" \
+  || fail "the test build did not trust the test authority: $(cat "$work/tls-test.err")"
+
 cat >"$work/inside.sh" <<'INSIDE'
 # Runs inside the private mount namespace. $1 the work folder, then the folders to hide.
 work=$1
@@ -111,6 +135,9 @@ done
 ./zarnith-installer --install-to folder --folder "$work/installed" --manifest-url "$origin/v1/downloads.json" \
   >"$work/headless.out" 2>>"$work/runs.log"
 echo "headless_exit=$?"
+ZARNITH_TEST_CA_FILE="$work/tls/ca.pem" ./zarnith-installer --install-to folder --folder "$work/tls-installed" \
+  --manifest-url "$(cat "$work/tls_url")" >/dev/null 2>"$work/tls-release.err"
+echo "tls_exit=$?"
 xvfb-run -a -s "-screen 0 1280x1024x24" /bin/sh "$work/windowed_session.sh" ./zarnith-installer 1 \
   --manifest-url "$origin/v1/downloads.json" >"$work/windowed.out" 2>>"$work/runs.log"
 echo "windowed_run_exit=$?"
@@ -136,6 +163,9 @@ for screen in install notes options choose installing done failed; do
     || fail "no PNG written for the $screen screen"
 done
 [ "$(value headless_exit)" = 0 ] || fail "the headless installation exited $(value headless_exit): $(cat "$work/headless.out")"
+[ "$(value tls_exit)" = 1 ] || fail "the release build's run against the test authority exited $(value tls_exit)"
+grep -q "its certificate isn't signed by an authority this computer trusts" "$work/tls-release.err" \
+  || fail "the release build trusted ZARNITH_TEST_CA_FILE: $(cat "$work/tls-release.err")"
 jar=$(find "$work/installed" -name '*.jar' | head -n 1)
 [ -n "$jar" ] && grep -q 'fabric.mod.json' <(unzip -l "$jar") || fail "no mod jar in the installation folder"
 grep -q '^title=ZARNITH Installer$' <<<"$ran" || fail "no window titled ZARNITH Installer: $ran"

@@ -107,6 +107,13 @@ for destination in folder minecraft prism modrinth curseforge; do
     || fail "$destination: printed $(no_cr <"$work/$destination.out" | head -n 1)"
   no_cr <"$work/$destination.out" | grep -qx 'Installed\.' || fail "$destination: no 'Installed.': $(no_cr <"$work/$destination.out")"
 done
+# The first installation kept the checked jar in the download cache; the others took it from there.
+[ "$(sha "$profile/AppData/Local/zarnith-installer/jars/$fast_sha256.jar" 2>/dev/null)" = "$fast_sha256" ] \
+  || fail "the download cache holds no copy of the jar"
+for destination in minecraft prism modrinth curseforge; do
+  no_cr <"$work/$destination.out" | grep -qx '  done: Take ZARNITH 1.0.3 from the download cache' \
+    || fail "$destination: the jar was not taken from the download cache: $(no_cr <"$work/$destination.out")"
+done
 
 # --- A dedicated server -----------------------------------------------------------------------------
 # A vanilla server of the release's version with its world: set up as a Fabric server, the world

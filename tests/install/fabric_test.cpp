@@ -211,6 +211,57 @@ TEST(FabricVersionStep, CancelStopsAStalledAnswer)
     }
 }
 
+// Fabric is asked while the jar is still arriving, for every destination that needs a loader
+// (the Minecraft Launcher for its profile too), and the steps still finish in their order with
+// their texts. A folder asks Fabric nothing.
+TEST(FabricVersionStep, FabricIsAskedWhileTheJarDownloads)
+{
+    const struct {
+        const char* name;
+        Destination destination;
+        int lists;
+        int profiles;
+    } cases[] = {
+        {"Minecraft Launcher", Destination::MinecraftLauncher, 1, 1},
+        {"Prism Launcher", Destination::PrismLauncher, 1, 0},
+        {"Modrinth App", Destination::ModrinthApp, 1, 0},
+        {"folder", Destination::OtherFolder, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestinationRig rig;
+        const std::string jarPath = rig.server.artifactUrl(rig.served).substr(rig.server.origin().size());
+        rig.server.route(jarPath, HttpReply::stall(rig.served.bytes, 100));
+        TempFolder temp;
+        ASSERT_TRUE(test::writeTestFile(temp / "prismlauncher.cfg", "[General]\n"));
+        ASSERT_TRUE(test::writeTestFile(temp / "launcher_profiles.json", R"({"profiles":{}})"));
+        InstallJob::Context context = rig.context(c.destination, temp.string());
+        context.choice.createInstallation = false;
+        InstallJob job(std::move(context));
+        const std::vector<InstallStep> planned = job.snapshot().steps;
+        ASSERT_TRUE(rig.server.waitForStalls(1));
+        if (c.lists > 0) {
+            EXPECT_TRUE(rig.server.waitForHits(test::kLoaderListPath, c.lists));
+        }
+        if (c.profiles > 0) {
+            EXPECT_TRUE(rig.server.waitForHits(test::kProfilePath, c.profiles));
+        }
+        EXPECT_EQ(job.snapshot().steps[1].state, InstallStep::Running); // the download waits for the jar
+        rig.server.releaseStalls();
+
+        const RunSnapshot done = test::waitUntilFinished(job);
+        ASSERT_FALSE(done.failed) << done.error;
+        ASSERT_EQ(done.steps.size(), planned.size());
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            EXPECT_EQ(done.steps[i].kind, planned[i].kind);
+            EXPECT_EQ(done.steps[i].label, planned[i].label);
+            EXPECT_EQ(done.steps[i].state, InstallStep::Done);
+        }
+        EXPECT_EQ(rig.server.hits(test::kLoaderListPath), c.lists);
+        EXPECT_EQ(rig.server.hits(test::kProfilePath), c.profiles);
+    }
+}
+
 // The release list is read again by the job, and a Minecraft version that could climb the
 // service's paths drops its entry there, before anything is asked of Fabric.
 TEST(FabricVersionStep, AMinecraftVersionThatIsNoPlainNameNeverReachesFabric)

@@ -14,6 +14,7 @@
 #include "net/sha256.h"
 #include "folder_run.h"
 #include "support/http_server.h"
+#include "support/list_signing.h"
 #include "support/message_text.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
@@ -79,6 +80,31 @@ TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
                                                     ".zarnith-install.lock"}));
     EXPECT_EQ(test::readTestFile(temp / "elsewhere" / "zarnith-0.9.jar"), "outside the folder");
     EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
+}
+
+// The window's job reads the list once more before it downloads: a list changed since the
+// check at start-up, whose signature no longer matches, is refused there and nothing is written.
+TEST(InstallJobTest, ItsOwnReadingOfASignedListIsCheckedToo)
+{
+    HttpServer server;
+    ServedRelease served;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {served});
+    const std::string list = server.releaseList({served}).dump();
+    std::string changed = list;
+    changed.replace(changed.find("\"1.0.3\""), 7, "\"1.0.9\"");
+    server.route("/v1/downloads.json", HttpReply::json(changed));
+    server.route("/v1/downloads.json.minisig", HttpReply::text(test::signList(list, "downloads.json")));
+
+    TempFolder temp;
+    const fs::path mods = temp / "mods";
+    InstallJob job(folderContext(pickedFrom(server, listUrl, {served}), listUrl, mods.string()));
+    const RunSnapshot done = waitUntilFinished(job);
+
+    EXPECT_TRUE(done.failed);
+    EXPECT_EQ(done.error, "Couldn't read the release list: the release list's signature doesn't match ZARNITH's keys, "
+                          "so it may have been changed on the way.");
+    EXPECT_EQ(server.hits(server.artifactUrl(served).substr(server.origin().size())), 0);
+    EXPECT_FALSE(fs::exists(mods / "zarnith-1.0.3.jar"));
 }
 
 TEST(InstallJobTest, FullOrReadOnlyDiskFailsTheDownloadAndKeepsTheOldJar)

@@ -252,6 +252,33 @@ TEST(InstallJobTest, NewerReleaseInTheListReplacesTheOneFromStartUp)
     EXPECT_TRUE(test::readTestFile(temp / "zarnith-1.0.4.jar") == newer.bytes) << "the installed jar differs from the served one";
 }
 
+// An owner that has just read the list (the headless run) hands it over: the job installs that
+// release without reading the list again, even when a newer one appeared meanwhile.
+TEST(InstallJobTest, AListJustReadIsNotReadAgain)
+{
+    HttpServer server;
+    ServedRelease first;
+    ServedRelease newer;
+    newer.bytes = HttpReply::patternBytes(5000);
+    newer.version = "1.0.4";
+    newer.fileName = "zarnith-1.0.4.jar";
+    newer.sequence = 2;
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {first});
+    const ReleaseFile read = pickedFrom(server, listUrl, {first});
+    server.serveReleaseList("/v1/downloads.json", {first, newer});
+
+    TempFolder temp;
+    InstallJob::Context context = folderContext(read, listUrl, temp.string());
+    context.listJustRead = true;
+    InstallJob job(std::move(context));
+    const RunSnapshot done = waitUntilFinished(job);
+    ASSERT_FALSE(done.failed) << done.error;
+    EXPECT_EQ(done.steps[0].state, InstallStep::Done);
+    EXPECT_EQ(done.version, "1.0.3");
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 0);
+    EXPECT_TRUE(test::readTestFile(temp / "zarnith-1.0.3.jar") == first.bytes);
+}
+
 TEST(InstallJobTest, DestroyingARunningJobStopsItsTransfer)
 {
     HttpServer server;

@@ -147,6 +147,7 @@ TEST(CommandLine, ErrorsAndTheirOrder) {
         {{"--verbose"}, "unknown argument: --verbose"},
         {{"--Screen", "notes"}, "unknown argument: --Screen"},
         {{"--no-profile", "x"}, "unknown argument: x"},
+        {{"--jar", "/tmp/zarnith.jar"}, "--jar needs --install-to"},
         {{"--screen", "Notes"}, "unknown screen: Notes"},
         {{"--screenshot", "s.png", "--expect", "home"}, "unknown screen: home"},
         {{"--destination", "steam"}, "unknown destination: steam"},
@@ -236,7 +237,7 @@ TEST(CommandLine, VersionAndHelpCountOnlyAlone) {
 // parses with a sample of that value.
 TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
     const std::string help = helpText();
-    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--manifest-url",
+    const std::set<std::string> expected = {"--install-to", "--folder",     "--no-profile", "--no-cache", "--jar", "--manifest-url",
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
                                             "--version",    "--help",        "--status",     "--uninstall-from",
@@ -250,7 +251,7 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
         if (option == "--version" || option == "--help")
             continue;
         // Runs of their own, which exclude --screenshot: StatusCommandLine and Uninstall test them.
-        if (option == "--status" || option == "--uninstall-from" || option == "--instance")
+        if (option == "--status" || option == "--uninstall-from" || option == "--instance" || option == "--jar")
             continue;
         // Switches of --install-to server alone: ErrorsAndTheirOrder and ServerOptions test them.
         if (option == "--accept-eula" || option == "--allow-version-change")
@@ -388,7 +389,7 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
                 EXPECT_TRUE(line.starts_with(std::string(23, ' ')) && line[23] != ' ') << line;
             }
         }
-        EXPECT_EQ(options, 20);
+        EXPECT_EQ(options, 22);
     }
 }
 

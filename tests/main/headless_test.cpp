@@ -75,9 +75,62 @@ TEST_F(HeadlessTest, InstallsIntoAFolder)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(entries(folder), (std::set<std::string>{"zarnith-1.0.3.jar", ".zarnith-install.lock"}));
     EXPECT_TRUE(test::readTestFile(folder / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
-    // Read once at start and once more by the job, then the jar once.
-    EXPECT_EQ(server.hits("/v1/downloads.json"), 2);
+    // Read once at start, and the job installs what was read; then the jar once.
+    EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
     EXPECT_EQ(server.hits(artifactPath()), 1);
+}
+
+// A jar the player already has is installed as the release the list gives for its digest and
+// size, with no download; anything the list doesn't name is refused before anything is written.
+TEST_F(HeadlessTest, AJarThePlayerHasIsInstalledOnlyWhenTheListNamesIt)
+{
+    const fs::path listed = temp / "listed.jar";
+    const fs::path other = temp / "other.jar";
+    ASSERT_TRUE(test::writeTestFile(listed, served.bytes));
+    ASSERT_TRUE(test::writeTestFile(other, served.bytes.substr(1) + "x")); // same size, another digest
+
+    const fs::path folder = temp / "mods";
+    const auto result = install("folder", folder, {"--jar", listed.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Installing ZARNITH 1.0.3 (zarnith-1.0.3.jar) into " + folder.string() + "\n"
+                          "  done: Read the release list\n"
+                          "  done: Take ZARNITH 1.0.3 from the file given\n"
+                          "  done: Check the file\n"
+                          "  done: Copy ZARNITH into the folder\n"
+                          "Installed.\n");
+    EXPECT_TRUE(test::readTestFile(folder / "zarnith-1.0.3.jar") == served.bytes);
+    EXPECT_EQ(server.hits(artifactPath()), 0);
+
+    // An older release the list still names is the one installed, not the newest.
+    ServedRelease newer = served;
+    newer.bytes = HttpReply::patternBytes(1000);
+    newer.version = "1.0.4";
+    newer.fileName = "zarnith-1.0.4.jar";
+    newer.sequence = 2;
+    server.serveReleaseList("/v1/downloads.json", {served, newer});
+    const auto older = install("folder", temp / "older", {"--jar", listed.string()});
+    EXPECT_EQ(older.exitCode, 0) << older.err;
+    EXPECT_TRUE(older.out.starts_with("Installing ZARNITH 1.0.3 (zarnith-1.0.3.jar) into ")) << older.out;
+    EXPECT_EQ(test::entries(temp / "older"), (std::set<std::string>{"zarnith-1.0.3.jar", ".zarnith-install.lock"}));
+
+    const struct {
+        const char* name;
+        fs::path jar;
+        std::string err;
+    } refused[] = {
+        {"unlisted", other, "This file isn't a ZARNITH release: its SHA-256 is in no release list.\n"},
+        {"missing", temp / "missing.jar", "Couldn't read " + (temp / "missing.jar").string() + ".\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = temp / c.name;
+        const auto refusal = install("folder", target, {"--jar", c.jar.string()});
+        EXPECT_EQ(refusal.exitCode, 1);
+        EXPECT_EQ(refusal.out, "");
+        EXPECT_EQ(refusal.err, c.err);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_EQ(server.hits(artifactPath()), 0);
 }
 
 TEST_F(HeadlessTest, FailuresBeforeTheJobPrintOneLineAndExitOne)

@@ -56,6 +56,8 @@ Options:
                        with --install-to server: install even when the world in
                        the folder is for another Minecraft version (back it up
                        first)
+  --no-cache           take no jar from the download cache and keep none there
+  --jar PATH           with --install-to: install this jar if the list names it
   --status FORMAT      list every ZARNITH in the launchers found (and in
                        --folder, read as --destination), as text or json, then
                        exit; 1 when a copy differs from its release or the

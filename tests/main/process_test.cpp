@@ -129,7 +129,7 @@ TEST_F(ProcessTest, SignalsCancelTheRunWhereverItWaits)
                            environment());
         ASSERT_TRUE(child.started());
         if (where == "lock")
-            ASSERT_TRUE(local.waitForHits("/v1/downloads.json", 2)); // the job has read the list: the lock is next
+            ASSERT_TRUE(child.waitForOutput("Installing")); // the list is read: the job's lock is next
         else
             ASSERT_TRUE(local.waitForStalls());
         child.signal(c.signal);
@@ -149,8 +149,8 @@ TEST_F(ProcessTest, SignalsCancelTheRunWhereverItWaits)
     }
 }
 
-// The run reads the list once itself and once more in its first step; a list that passes the
-// first read must pass the second, so both take the same limit.
+// Every reader of the list (this run, the window's check and its job) takes the same limit, so a
+// list one of them accepts is never refused by another.
 TEST_F(ProcessTest, TheReleaseListHasOneLimitForBothReads)
 {
     const std::string list = server.releaseList({served}).dump();

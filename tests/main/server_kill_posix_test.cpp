@@ -76,6 +76,8 @@ TEST(ServerKill, KilledRunsLeaveNothingHalfWrittenAndTheNextOneInstalls)
     const test::EnvironmentChanges environment = {{"ZARNITH_FABRIC_META_URL", rig.server.origin()},
                                                   {"ZARNITH_MOJANG_META_URL", rig.server.origin()},
                                                   {"TMPDIR", scratch.string()},
+                                                  // a cache of its own: a jar kept by another run would skip the download
+                                                  {"XDG_CACHE_HOME", (temp / "cache").string()},
                                                   {"PATH", (temp / "bin").string()}};
     const std::string artifact = rig.server.artifactUrl(rig.served).substr(rig.server.origin().size());
 

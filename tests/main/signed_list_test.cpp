@@ -183,9 +183,10 @@ TEST_F(SignedListTest, TheOfficialListMustBeSigned)
     EXPECT_EQ(jarFetches(), 1);
 }
 
-// The installation reads the list once more before downloading: a list changed in between is
-// refused there, in the job's sentence.
-TEST_F(SignedListTest, TheInstallationsOwnReadingIsCheckedToo)
+// The headless run checks the list once and installs the release it checked: a list that
+// changes afterwards is neither read nor installed from (the window's job reads it again and
+// checks it then, as the job's own tests show).
+TEST_F(SignedListTest, TheHeadlessRunInstallsTheListItChecked)
 {
     const std::string good = test::signList(list, "downloads.json");
     std::string changed = list;
@@ -196,10 +197,11 @@ TEST_F(SignedListTest, TheInstallationsOwnReadingIsCheckedToo)
     });
     serveSignature(good);
     const test::ProgramResult result = install();
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Failed: " + kMismatch);
-    EXPECT_EQ(jarFetches(), 0);
-    EXPECT_FALSE(fs::exists(folder / "zarnith-1.0.3.jar"));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(server.hits("/v1/downloads.json.minisig"), 1);
+    EXPECT_EQ(jarFetches(), 1);
+    EXPECT_TRUE(fs::exists(folder / "zarnith-1.0.3.jar"));
 }
 
 TEST_F(SignedListTest, TheListingRefusesWhatTheInstallationRefuses)

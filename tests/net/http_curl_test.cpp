@@ -143,6 +143,49 @@ TEST(CurlLoader, ABadAddressNeverLoadsLibcurl)
 
 // The framing of an answer is the network library's own to check; WinHTTP does it out of sight
 // (and Wine's WinHTTP lets these through).
+// Beyond the seven entry points every libcurl has, the rest is optional: without reset and the
+// share functions each request gets a handle of its own, as in a libcurl that lacks them.
+TEST(CurlLoader, WithoutTheOptionalEntryPointsRequestsRunOnHandlesOfTheirOwn)
+{
+    const struct {
+        const char* name;
+        bool optional;
+        int connections;
+        std::size_t idle;
+    } cases[] = {
+        {"with every entry point", true, 1, 1},
+        {"without reset and share", false, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::detail::CurlApi api = net::detail::loadCurl({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"});
+        ASSERT_TRUE(api.usable);
+        if (!c.optional) {
+            api.easyReset = nullptr;
+            api.shareInit = nullptr;
+            api.shareSetopt = nullptr;
+            api.shareCleanup = nullptr;
+            api.pool = std::make_shared<net::detail::HandlePool>(api);
+        }
+        EXPECT_EQ(api.pool->share() != nullptr, c.optional);
+        HttpServer server;
+        server.keepConnectionsOpen();
+        server.route("/x", HttpReply::text("x"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::string body;
+            const net::Response response = net::detail::request(api, server.url("/x"), {kLimit, {}, {}},
+                                                                [&](const char* data, std::size_t size) {
+                                                                    body.append(data, size);
+                                                                    return true;
+                                                                });
+            EXPECT_TRUE(response.ok) << response.error.str();
+            EXPECT_EQ(body, "x");
+        }
+        EXPECT_EQ(server.connections(), c.connections);
+        EXPECT_EQ(api.pool->idle(), c.idle);
+    }
+}
+
 TEST(HttpGet, BrokenFramingEndsInAMessage)
 {
     const std::string prefix = "the connection to 127.0.0.1 failed: ";

@@ -368,5 +368,36 @@ TEST(HttpGet, ConcurrentRequestsKeepTheirOwnBodies)
     }
 }
 
+// Requests to one place ride on the connection the previous one left open; one that is busy
+// on another thread is never lent out, so a request meanwhile opens a connection of its own.
+TEST(HttpGet, RequestsReuseIdleConnectionsButNeverABusyOne)
+{
+    HttpServer server;
+    server.keepConnectionsOpen();
+    server.route("/a", HttpReply::text("first"));
+    server.route("/b", HttpReply::bytes(300000));
+    server.route("/slow", HttpReply::stall("slow answer", 4));
+
+    EXPECT_EQ(fetch(server.url("/a")).body, "first");
+    EXPECT_EQ(fetch(server.url("/b")).body, HttpReply::patternBytes(300000));
+    EXPECT_EQ(fetch(server.url("/a")).body, "first");
+    EXPECT_EQ(server.connections(), 1);
+
+    Fetch slow;
+    std::thread busy([&] { slow = fetch(server.url("/slow")); });
+    ASSERT_TRUE(server.waitForStalls());
+    const Fetch meanwhile = fetch(server.url("/a"));
+    server.releaseStalls();
+    busy.join();
+    EXPECT_EQ(meanwhile.body, "first");
+    EXPECT_EQ(slow.body, "slow answer");
+    EXPECT_EQ(server.connections(), 2);
+    // Every request names the connection it came on: the slow one took the first.
+    std::vector<int> carriers;
+    for (const test::HttpRequest& request : server.requests())
+        carriers.push_back(request.connection);
+    EXPECT_EQ(carriers, (std::vector<int>{1, 1, 1, 1, 2}));
+}
+
 } // namespace
 } // namespace zarnith

@@ -29,6 +29,10 @@ public:
 
     bool started() const { return mPid > 0; }
     void signal(int number) const;
+    // Reads the child's standard output until it holds `text` (true) or the output ends or
+    // `timeoutSeconds` pass (false); what was read stays part of finish()'s result.
+    bool waitForOutput(const std::string& text, int timeoutSeconds = 60);
+    const std::string& outputSoFar() const { return mOutSoFar; }
     // Collects what arrives until the child has ended, or kills it after `timeoutSeconds`.
     ProgramResult finish(int timeoutSeconds = 120);
 
@@ -36,6 +40,8 @@ private:
     pid_t mPid = -1;
     int mOut = -1;
     int mErr = -1;
+    std::string mOutSoFar;
+    OwnCache mCache;
     std::string mStartError;
 };
 

@@ -15,8 +15,10 @@
 namespace zarnith::test {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const EnvironmentChanges& environment, const std::set<int>& closed)
+                           const EnvironmentChanges& requested, const std::set<int>& closed)
+    : mCache(requested)
 {
+    const EnvironmentChanges& environment = mCache.environment();
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -91,9 +93,32 @@ void ChildProcess::signal(int number) const
         kill(mPid, number);
 }
 
+bool ChildProcess::waitForOutput(const std::string& text, int timeoutSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (mOut >= 0 && mOutSoFar.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd fd = {mOut, POLLIN, 0};
+        const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t got = read(mOut, chunk, sizeof chunk);
+        if (got > 0)
+            mOutSoFar.append(chunk, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            return false; // the output ended; finish() still reads what is left (nothing)
+    }
+    return mOut >= 0;
+}
+
 ProgramResult ChildProcess::finish(int timeoutSeconds)
 {
     ProgramResult result;
+    result.out = std::move(mOutSoFar);
     if (mPid <= 0) {
         result.err = mStartError;
         return result;

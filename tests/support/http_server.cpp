@@ -276,6 +276,18 @@ std::string HttpServer::serveReleaseList(const std::string& listPath, const std:
     return url(listPath);
 }
 
+void HttpServer::keepConnectionsOpen()
+{
+    std::lock_guard lock(mMutex);
+    mKeepAlive = true;
+}
+
+int HttpServer::connections() const
+{
+    std::lock_guard lock(mMutex);
+    return mAccepted;
+}
+
 int HttpServer::hits(const std::string& path) const
 {
     std::lock_guard lock(mMutex);
@@ -330,6 +342,7 @@ void HttpServer::acceptLoop()
         const sockets::Handle fd = sockets::acceptConnection(mListenFd);
         if (fd < 0)
             continue;
+        int connection = 0;
         {
             std::lock_guard lock(mMutex);
             if (mStopping) {
@@ -337,8 +350,9 @@ void HttpServer::acceptLoop()
                 return;
             }
             mOpenFds.push_back(fd);
+            connection = ++mAccepted;
         }
-        mConnections.emplace_back([this, fd] { serve(fd); });
+        mConnections.emplace_back([this, fd, connection] { serve(fd, connection); });
     }
 }
 
@@ -408,17 +422,25 @@ bool HttpServer::stallUntilReleased(sockets::Handle fd)
     }
 }
 
-void HttpServer::serve(sockets::Handle fd)
+void HttpServer::serve(sockets::Handle fd, int connection)
 {
     HttpRequest request;
-    if (readRequest(fd, request)) {
+    bool next = readRequest(fd, request);
+    while (next) {
+        next = false;
+        request.connection = connection;
+        bool keepAlive = false;
         {
             std::lock_guard lock(mMutex);
             mRequests.push_back(request);
+            keepAlive = mKeepAlive && !mStopping;
         }
         mChanged.notify_all();
 
         const HttpReply reply = answer(request);
+        // Only an answer whose end the client can tell leaves the connection open.
+        keepAlive = keepAlive && !reply.raw && !reply.trickleEvery && !reply.stallAfter && !reply.contentLength &&
+                    !reply.omitContentLength;
         if (reply.raw) {
             sockets::sendAll(fd, *reply.raw);
         } else {
@@ -430,7 +452,7 @@ void HttpServer::serve(sockets::Handle fd)
                 head += "Content-Length: " + std::to_string(*reply.contentLength) + "\r\n";
             else if (!reply.omitContentLength && !bodyless)
                 head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-            head += "Connection: close\r\n\r\n";
+            head += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
 
             const std::string_view body = bodyless ? std::string_view() : std::string_view(reply.body);
             if (reply.trickleEvery) {
@@ -442,6 +464,10 @@ void HttpServer::serve(sockets::Handle fd)
                 const std::size_t first = std::min(*reply.stallAfter, body.size());
                 if (sockets::sendAll(fd, head + std::string(body.substr(0, first))) && stallUntilReleased(fd))
                     sockets::sendAll(fd, body.substr(first));
+            } else if (keepAlive) {
+                request = HttpRequest();
+                next = sockets::sendAll(fd, head + std::string(body)) && readRequest(fd, request);
+                continue;
             } else {
                 sockets::sendAll(fd, head + std::string(body));
             }

@@ -1,5 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: real sockets, its own thread, one
-// thread per connection. Every answer closes its connection ("Connection: close").
+// thread per connection. Every answer closes its connection ("Connection: close") unless
+// keepConnectionsOpen() was called.
 //
 //   zarnith::test::HttpServer server;
 //   server.route("/v1/downloads.json", HttpReply::text(json));
@@ -36,6 +37,7 @@ struct HttpRequest {
     std::string target;                                       // path with query, as sent
     std::string path;                                         // target without query
     std::vector<std::pair<std::string, std::string>> headers; // in order, names as sent
+    int connection = 0; // which connection carried it: 1 for the first the server accepted, ...
 
     // Value of the first header with this name (case-insensitive), or empty.
     std::string header(std::string_view name) const;
@@ -130,6 +132,12 @@ public:
     nlohmann::json releaseList(const std::vector<ServedRelease>& releases) const;
     std::string artifactUrl(const ServedRelease& release) const;
 
+    // From now on a plain answer (whole, with its length) leaves its connection open for the
+    // client's next request, as real servers do.
+    void keepConnectionsOpen();
+    // Connections accepted so far.
+    int connections() const;
+
     // Requests received so far for a path (without query), and all of them in order.
     int hits(const std::string& path) const;
     std::vector<HttpRequest> requests() const;
@@ -146,7 +154,7 @@ private:
     using Socket = std::intptr_t; // see support/http_server_socket.h
 
     void acceptLoop();
-    void serve(Socket fd);
+    void serve(Socket fd, int connection);
     bool stillConnected(Socket fd, int milliseconds);
     bool stallUntilReleased(Socket fd);
     bool pauseWhileConnected(Socket fd, std::chrono::milliseconds pause);
@@ -161,6 +169,8 @@ private:
     std::vector<HttpRequest> mRequests;
     std::vector<Socket> mOpenFds;
     int mStalls = 0;
+    int mAccepted = 0;
+    bool mKeepAlive = false;
     bool mReleased = false;
     bool mStopping = false;
 

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.h"
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
@@ -44,6 +47,9 @@ EnvironmentChanges withLanguage(const EnvironmentChanges& changes)
     // The installer remembers the signed release lists it accepted; each test starts with a
     // record of its own, never the machine user's, unless it names the folder itself.
     result.emplace_back("XDG_STATE_HOME", stateHome().string());
+    // Likewise the download cache, for programs a test starts itself (runProgram and ChildProcess
+    // give each run a cache of its own on top of this).
+    result.emplace_back("XDG_CACHE_HOME", (stateHome() / "cache").string());
     // A later change of the same variable wins.
     result.insert(result.end(), changes.begin(), changes.end());
     return result;
@@ -101,9 +107,31 @@ std::string installerPath()
     return ZARNITH_INSTALLER_PATH;
 }
 
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const EnvironmentChanges& environment, int timeoutSeconds)
+OwnCache::OwnCache(const EnvironmentChanges& environment) : mEnvironment(environment)
 {
+    for (const auto& change : environment)
+        if (change.first == "XDG_CACHE_HOME")
+            return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarnith-cache-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return;
+    mFolder = pattern;
+    mEnvironment.emplace_back("XDG_CACHE_HOME", mFolder);
+}
+
+OwnCache::~OwnCache()
+{
+    if (mFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mFolder, ignored);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const EnvironmentChanges& requested, int timeoutSeconds)
+{
+    const OwnCache cache(requested);
+    const EnvironmentChanges& environment = cache.environment();
     ProgramResult result;
     int outPipe[2];
     int errPipe[2];

@@ -42,6 +42,21 @@ std::vector<std::string> programEnvironment(const EnvironmentChanges& environmen
 // The NUL-ended array of `texts` that exec and posix_spawn take; valid while `texts` is.
 std::vector<char*> argumentPointers(std::vector<std::string>& texts);
 
+// Each run gets a download cache of its own (XDG_CACHE_HOME in a temporary folder this object
+// removes) unless the caller names XDG_CACHE_HOME, so that no run takes another's jar.
+class OwnCache {
+public:
+    explicit OwnCache(const EnvironmentChanges& environment);
+    ~OwnCache();
+    OwnCache(const OwnCache&) = delete;
+    OwnCache& operator=(const OwnCache&) = delete;
+    const EnvironmentChanges& environment() const { return mEnvironment; }
+
+private:
+    EnvironmentChanges mEnvironment;
+    std::string mFolder;
+};
+
 // runProgram with the built installer (ZARNITH_INSTALLER_PATH).
 ProgramResult runInstaller(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
                            int timeoutSeconds = 300);
