@@ -64,47 +64,69 @@ std::optional<fs::path> DownloadCache::folder(const char* name, bool create) con
     return folder;
 }
 
-std::optional<std::string> DownloadCache::answer(const std::string& name) const
+std::optional<std::string> DownloadCache::readKept(const char* folderName, const std::string& name,
+                                                  std::uint64_t most) const
 {
-    const std::optional<fs::path> answers = folder("fabric", false);
-    if (!answers || !isAnswerName(name))
+    const std::optional<fs::path> kept = folder(folderName, false);
+    if (!kept || !isAnswerName(name))
         return std::nullopt;
-    const fs::path path = *answers / name;
+    const fs::path path = *kept / name;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec || fs::file_size(path, ec) > kMostAnswerBytes || ec)
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec || fs::file_size(path, ec) > most || ec)
         return std::nullopt;
     std::string text;
     catalog::Message ignored;
-    if (!readFile(path, text, ignored))
+    if (!readFile(path, text, ignored) || text.size() > most)
         return std::nullopt;
     return text;
 }
 
-void DownloadCache::keepAnswer(const std::string& name, std::string_view text) const
+void DownloadCache::writeKept(const char* folderName, const std::string& name, std::string_view text,
+                              std::uint64_t most, std::size_t mostFiles) const
 {
-    const std::optional<fs::path> answers = folder("fabric", true);
-    if (!answers || !isAnswerName(name) || text.size() > kMostAnswerBytes)
+    const std::optional<fs::path> kept = folder(folderName, true);
+    if (!kept || !isAnswerName(name) || text.size() > most)
         return;
     catalog::Message ignored;
-    if (!writeAtomicInside(*answers, *answers / name, text, ignored))
+    if (!writeAtomicInside(*kept, *kept / name, text, ignored))
         return;
-    // The most recent answers stay; only names an answer can have are ever removed.
-    std::vector<std::pair<fs::file_time_type, fs::path>> kept;
+    // The most recent stay; only names a kept text can have are ever removed.
+    std::vector<std::pair<fs::file_time_type, fs::path>> files;
     std::error_code ec;
-    for (fs::directory_iterator it(*answers, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(*kept, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         if (!isAnswerName(utf8FromPath(it->path().filename())) ||
             !fs::is_regular_file(fs::symlink_status(it->path(), entryError)) || entryError)
             continue;
         const fs::file_time_type written = fs::last_write_time(it->path(), entryError);
         if (!entryError)
-            kept.emplace_back(written, it->path());
+            files.emplace_back(written, it->path());
     }
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t i = kMostAnswers; i < kept.size(); ++i) {
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = mostFiles; i < files.size(); ++i) {
         std::error_code ignoredError;
-        fs::remove(kept[i].second, ignoredError);
+        fs::remove(files[i].second, ignoredError);
     }
+}
+
+std::optional<std::string> DownloadCache::answer(const std::string& name) const
+{
+    return readKept("fabric", name, kMostAnswerBytes);
+}
+
+void DownloadCache::keepAnswer(const std::string& name, std::string_view text) const
+{
+    writeKept("fabric", name, text, kMostAnswerBytes, kMostAnswers);
+}
+
+std::optional<std::string> DownloadCache::list(const std::string& name) const
+{
+    return readKept("lists", name, kMostListBytes);
+}
+
+void DownloadCache::keepList(const std::string& name, std::string_view text) const
+{
+    writeKept("lists", name, text, kMostListBytes, kMostLists);
 }
 
 std::optional<fs::path> DownloadCache::find(const std::string& sha256, std::uint64_t size) const

@@ -46,11 +46,23 @@ public:
     std::optional<std::string> answer(const std::string& name) const;
     void keepAnswer(const std::string& name, std::string_view text) const;
 
+    // Release lists that passed their checks, with their signatures (release/kept_lists.h says
+    // what is kept), under a name of the list's address; the 8 most recent are kept.
+    static constexpr std::size_t kMostLists = 8;
+    static constexpr std::uint64_t kMostListBytes = 8u << 20;
+    std::optional<std::string> list(const std::string& name) const;
+    void keepList(const std::string& name, std::string_view text) const;
+
 private:
     // The folder of the entries, made when missing; none when it or the root is not a plain folder.
     std::optional<std::filesystem::path> jars(bool create) const;
     std::optional<std::filesystem::path> folder(const char* name, bool create) const;
     void prune(const std::filesystem::path& jars) const;
+    // A kept text of `folderName` (at most `most` bytes; a link or anything larger is no text);
+    // writing one keeps the `mostFiles` newest there.
+    std::optional<std::string> readKept(const char* folderName, const std::string& name, std::uint64_t most) const;
+    void writeKept(const char* folderName, const std::string& name, std::string_view text, std::uint64_t most,
+                   std::size_t mostFiles) const;
 
     std::filesystem::path mRoot;
 };

@@ -31,11 +31,19 @@ struct LatestRelease {
     std::string keyId;                  // that key's id, as minisign prints it
     std::optional<ReleaseFile> release; // when Found
     std::vector<ReleaseFile> releases;  // the whole list when it could be parsed (Found or NoneForProfile)
+    // Found in the list kept from an earlier run (the fetch failed, `response` says why, or the
+    // source is offline); keptAt is when it was kept, in seconds since the Unix epoch.
+    bool fromKeptList = false;
+    std::int64_t keptAt = 0;
+    bool noKeptList = false; // offline and no usable list is kept for the address
 };
 
 // Downloads the list at source.url (at most kReleaseListLimit bytes; `cancelled`, which may
-// be empty, stops the transfer) and its signature, checks the signature by source's rules,
-// parses the list at the current time and picks the newest release for source.profileId.
+// be empty, stops the transfer) and its signature, both at once, checks the signature by
+// source's rules, parses the list at the current time and picks the newest release for
+// source.profileId. A signed list that passes is kept in source.kept; when the list or its
+// signature can't be fetched, the kept one is checked again and used while it still offers a
+// release. An offline source touches no network and reads only the kept list.
 LatestRelease fetchLatestRelease(const ManifestSource& source, std::function<bool()> cancelled);
 
 } // namespace zarnith

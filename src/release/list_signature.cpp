@@ -64,14 +64,27 @@ std::string listFileName(std::string_view listUrl)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-ListSignature checkListSignature(const std::string& listUrl, std::string_view list, SeenLists* seen,
-                                 const std::function<bool()>& cancelled)
+FetchedSignature fetchListSignature(const std::string& listUrl, const std::function<bool()>& cancelled)
 {
     net::Options options;
     options.maxBytes = minisign::kMaxSignatureBytes;
     options.cancelled = cancelled;
-    std::string text;
-    const net::Response response = net::getText(signatureUrl(listUrl), text, options);
+    FetchedSignature fetched;
+    fetched.response = net::getText(signatureUrl(listUrl), fetched.text, options);
+    return fetched;
+}
+
+ListSignature checkListSignature(const std::string& listUrl, std::string_view list, SeenLists* seen,
+                                 const std::function<bool()>& cancelled)
+{
+    return checkFetchedSignature(listUrl, list, fetchListSignature(listUrl, cancelled), seen);
+}
+
+ListSignature checkFetchedSignature(const std::string& listUrl, std::string_view list, const FetchedSignature& fetched,
+                                    SeenLists* seen)
+{
+    const net::Response& response = fetched.response;
+    const std::string& text = fetched.text;
     ListSignature result;
     if (!response.ok) {
         if (response.failure == net::Failure::TooMuchData) {

@@ -50,8 +50,20 @@ std::string signatureUrl(std::string_view listUrl);
 // The last segment of the URL's path, without the query: what the signature's "file:" must say.
 std::string listFileName(std::string_view listUrl);
 
-// Fetches the signature of the list at `listUrl` whose text is `list` and checks it. `seen` may
-// be null (no replay check, nothing recorded); `cancelled` may be empty.
+// The signature file of the list at `listUrl`, as its request answered (at most
+// minisign::kMaxSignatureBytes); `cancelled` may be empty.
+struct FetchedSignature {
+    net::Response response;
+    std::string text;
+};
+FetchedSignature fetchListSignature(const std::string& listUrl, const std::function<bool()>& cancelled);
+
+// Checks a fetched signature of the list at `listUrl` whose text is `list`. `seen` may be null
+// (no replay check, nothing recorded).
+ListSignature checkFetchedSignature(const std::string& listUrl, std::string_view list, const FetchedSignature& fetched,
+                                    SeenLists* seen);
+
+// Fetches the signature and checks it.
 ListSignature checkListSignature(const std::string& listUrl, std::string_view list, SeenLists* seen,
                                  const std::function<bool()>& cancelled);
 

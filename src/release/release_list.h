@@ -16,6 +16,7 @@ namespace zarnith {
 inline constexpr std::uint64_t kMaxReleaseBytes = 536870912;
 
 class SeenLists; // release/list_signature.h
+class DownloadCache; // cache/download_cache.h
 
 // One downloadable build of the mod, as accepted from the release list.
 struct ReleaseFile {
@@ -51,6 +52,10 @@ struct ManifestSource {
     // Where signed lists accepted before are remembered, so that an older one is refused; null
     // means no such check and nothing recorded.
     std::shared_ptr<SeenLists> seen = nullptr;
+    // Where a signed list that passed is kept, and read back when the list can't be fetched;
+    // null keeps nothing.
+    std::shared_ptr<const DownloadCache> kept = nullptr;
+    bool offline = false; // no network at all: only the kept list is read
 };
 
 // Parses a release list and returns the entries that pass every check, in

@@ -24,7 +24,7 @@ set(zarnith_fuzz_libraries
   zip_reader zarnith_files
   launcher_listing zarnith_installed
   java_version zarnith_launchers
-  server_folder zarnith_installed
+  server_folder zarnith_install
   mojang_meta zarnith_release
   # Only command_line.cpp of the start-up folder: its library would pull in every screen.
   command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp
