@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxModJsonBytes = 1u << 20;
 inline constexpr std::size_t kMaxFolderEntries = 10000;
 
 // The names the installer gives its jars, in any case: "zarnith-" then anything, then ".jar".
-// Installing removes older files of this name; a jar of this name that can't be read is
-// reported, never removed.
+// A jar of this name that can't be read is reported, never removed; the name alone never makes
+// a jar ZARNITH (other mods share the prefix).
 bool hasCopyName(std::string_view fileName);
 
 // One jar that is ZARNITH, or that is named like it but can't be read.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "install/copies.h"
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "install/packs.h"
@@ -66,7 +67,7 @@ private:
     // release doesn't fit it.
     bool profileFits(catalog::Message& error);
     // Records which ZARNITH the jar about to go into `directory` replaces (under the mutex).
-    void noteReplaced(const std::filesystem::path& directory);
+    void noteReplaced(const std::vector<ModCopy>& copies);
     // Where the download waits for its check: beside the jar's final place when that is known
     // before the download, otherwise beside what the jar goes into.
     std::filesystem::path downloadTarget() const;
@@ -130,6 +131,7 @@ private:
     std::string replacedVersion;
     bool repaired = false;
     std::string updatedProfile;
+    std::vector<catalog::Message> left;
 
     std::thread worker; // last: starts after every field above is ready
 };

@@ -30,6 +30,9 @@ struct RunSnapshot {
     std::string replacedVersion;
     bool repaired = false;
     std::string updatedProfile; // update in place: the profile's display name; otherwise empty
+    // Jars named like ZARNITH that placing left where they were, as they can't be read: each
+    // "<path>: it can't be read (<why>)".
+    std::vector<catalog::Message> left;
 };
 
 // An installation in progress, real or previewed. Owned and driven by one thread.

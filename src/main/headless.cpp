@@ -193,6 +193,8 @@ int runHeadless(const CommandLine& commandLine)
         if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version).str();
             !replaced.empty())
             printLine(stdout, replaced);
+        for (const catalog::Message& line : snapshot.left)
+            printLine(stdout, "  " + catalog::tr("left: %1$s", line));
     }
     if (interrupted())
         endByInterruption();

@@ -360,8 +360,9 @@ TEST(UpdateInPlace, TheRunReportsWhatItReplaced)
          "The ZARNITH 1.0.3 here was intact; it was installed again."},
         {"a newer copy", {{"zarnith-1.1.0.jar", test::modJar("zarnith", "1.1.0")}}, "1.1.0", false,
          "Replaced ZARNITH 1.1.0, which is newer than this release."},
-        // Another name is not replaced, so it is no report either.
-        {"a renamed copy", {{"my-zarnith.jar", test::modJar("zarnith", "1.0.2")}}, "", false, ""},
+        // A ZARNITH under another name is replaced too, and another mod of ZARNITH's name is not.
+        {"a renamed copy", {{"my-zarnith.jar", test::modJar("zarnith", "1.0.2")}}, "1.0.2", false, "Updated from 1.0.2."},
+        {"another mod of the name", {{"zarnith-addon-2.0.jar", test::modJar("zarnith-addon", "2.0")}}, "", false, ""},
     };
     for (const Case& c : cases) {
         TempFolder temp;

@@ -241,5 +241,53 @@ TEST_F(HeadlessUpdate, EveryDestinationSaysWhatItReplaced)
     }
 }
 
+
+TEST_F(HeadlessUpdate, OnlyZarnithLeavesWhateverItsNameAndOtherModsStay)
+{
+    // Other mods that share the prefix stay, a renamed ZARNITH goes, a jar that can't be read is named.
+    struct Case {
+        const char* destination;
+        fs::path folder;
+        fs::path mods;
+        std::vector<std::string> extra;
+        std::string updated;
+    };
+    const Case cases[] = {
+        {"folder", temp / "plain", temp / "plain", {}, ""},
+        {"minecraft", temp / "mc", temp / "mc" / "zarnith" / "mods", {}, ""},
+        {"modrinth", temp / "ModrinthApp", temp / "ModrinthApp" / "profiles" / "Survival" / "mods", {"--instance", "Survival"},
+         "ZARNITH is updated in Survival. Start it from Modrinth App as before.\n"},
+    };
+    ASSERT_TRUE(writeTestFile(temp / "mc" / "launcher_profiles.json", R"({"profiles":{}})"));
+    fs::create_directories(temp / "ModrinthApp");
+    runSql(temp / "ModrinthApp" / "app.db", std::string(kProfilesTable) +
+                                               "INSERT INTO profiles VALUES ('Survival', 'Survival', '1.21.11', 'fabric', '0.17.3');");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        const std::map<std::string, std::string> others = {
+            {"zarnith-addon-1.0.jar", test::modJar("zarnith-addon", "1.0")},
+            {"zarnith-lib-2.0.jar", test::modJar("zarnith_lib", "2.0")},
+            {"zarnith-broken.jar", "not a zip at all"},
+            {"sodium.jar", test::modJar("sodium", "0.6")},
+        };
+        for (const auto& [name, bytes] : others)
+            ASSERT_TRUE(writeTestFile(c.mods / name, bytes));
+        ASSERT_TRUE(writeTestFile(c.mods / "zarnith-1.0.1.jar", test::modJar("zarnith", "1.0.1")));
+        ASSERT_TRUE(writeTestFile(c.mods / "ZARNITH 1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+
+        const auto result = install(c.destination, c.folder, c.extra);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nInstalled.\n" + c.updated + "Updated from 1.0.2.\n"
+                                         "  left: " + (c.mods / "zarnith-broken.jar").string() +
+                                         ": it can't be read (not a ZIP archive)\n"))
+            << result.out;
+        std::map<std::string, std::string> expected = others;
+        expected["zarnith-1.0.3.jar"] = served.bytes;
+        std::map<std::string, std::string> jars = files(c.mods);
+        jars.erase(".zarnith-install.lock");
+        EXPECT_EQ(jars, expected);
+    }
+}
+
 } // namespace
 } // namespace zarnith
