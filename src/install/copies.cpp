@@ -168,8 +168,16 @@ void findCopies(const fs::path& modsFolder, const fs::path& root, std::vector<Mo
                 skipped.push_back({utf8FromPath(jar), linkLeadsOut(root)});
             continue;
         }
-        if (!fs::is_regular_file(jar, typeError))
+        const fs::file_status type = fs::status(jar, typeError);
+        if (typeError || fs::is_directory(type))
             continue;
+        if (!fs::is_regular_file(type)) {
+            // A pipe or a device where a jar would be: never opened, as reading could wait forever.
+            if (hasCopyName(utf8FromPath(jar.filename())))
+                // TRANSLATORS: why a jar named like ZARNITH can't be read; "it" is the jar.
+                copies.push_back({utf8FromPath(jar), {}, catalog::msg("it is not a regular file"), 0});
+            continue;
+        }
         const std::uintmax_t size = fs::file_size(jar, typeError);
         if (typeError)
             continue;

@@ -286,7 +286,22 @@ void keepPermissions(Handle handle, const fs::path& old)
 
 std::FILE* openForReading(const fs::path& path)
 {
-    return std::fopen(path.c_str(), "rb");
+    // Non-blocking to open, so that a pipe put in a file's place can't stop the reader; then
+    // only a regular file is read, and reading blocks as usual.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info{};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
 }
 
 namespace {

@@ -223,6 +223,50 @@ TEST_F(StatusTest, ReasonsAreTranslatedInTextAndEnglishInJson)
     }
 }
 
+// An app.db made to be slow or large to read costs the listing a moment, never hours or gigabytes.
+TEST_F(StatusTest, AHostileModrinthDatabaseMeansVersionsUnknown)
+{
+    const fs::path copy = modrinth / "profiles" / "Old" / "mods" / "zarnith-1.0.1.jar";
+    ASSERT_TRUE(writeTestFile(copy, test::modJar("zarnith", "1.0.1")));
+    const fs::path database = modrinth / "app.db";
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string reason;
+    };
+    const Case cases[] = {
+        // Every read computes 20 MB, for each of thousands of rows.
+        {"a generated column",
+         "CREATE TABLE profiles (path TEXT, name TEXT, mod_loader TEXT, mod_loader_version TEXT);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+         " INSERT INTO profiles SELECT 'P' || i, 'P', 'fabric', '0.17.3' FROM n;"
+         "ALTER TABLE profiles ADD COLUMN game_version TEXT"
+         " GENERATED ALWAYS AS (length(printf('%.*c', 20000000 + length(path), 'x'))) VIRTUAL;",
+         "the Modrinth App's database has columns it computes as it is read"},
+        {"a value of 4 MB",
+         "CREATE TABLE profiles (path TEXT, name TEXT, game_version TEXT, mod_loader TEXT, mod_loader_version TEXT);"
+         "INSERT INTO profiles VALUES ('Old', 'Old', printf('%.*c', 4000000, 'x'), 'fabric', '0.17.3');",
+         "the Modrinth App's database holds a value too large to read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(database);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_close(db);
+
+        const auto result = test::runInstaller({"--status", "text", "--home", home.string(), "--manifest-url", listUrl},
+                                               {{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}}, 30);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "Modrinth App, instance Old (versions unknown): " + path(copy) +
+                                  ": 1.0.1, unlisted, older than the offered 1.0.3\n");
+        EXPECT_EQ(result.err, "Skipped " + path(database) + ": " + c.reason + "; versions unknown.\n");
+    }
+}
+
 TEST(StatusCommandLine, StatusStandsAlone)
 {
     const std::string exclusive = "--status, --uninstall-from, --install-to and --screenshot exclude each other";
