@@ -559,6 +559,19 @@ bool writeAtomicThroughLink(const fs::path& target, std::string_view bytes, cata
     return file && file->write(bytes.data(), bytes.size(), error) && file->commit(error);
 }
 
+Replaced writeAtomicUnlessChanged(const fs::path& target, std::string_view expected, std::string_view bytes,
+                                  catalog::Message& error)
+{
+    std::optional<TempFile> file = TempFile::create(target, error, LinkRule::WriteThrough);
+    if (!file || !file->write(bytes.data(), bytes.size(), error))
+        return Replaced::Failed;
+    std::string now;
+    catalog::Message readError;
+    if (!readFile(target, now, readError) || now != expected)
+        return Replaced::ChangedMeanwhile; // the temporary goes with its owner
+    return file->commit(error) ? Replaced::Done : Replaced::Failed;
+}
+
 bool syncFolder(const fs::path& folder)
 {
     return syncFolderCode(folder) == 0;

@@ -128,6 +128,13 @@ bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, ca
 // target is replaced and the link stays.
 bool writeAtomicThroughLink(const std::filesystem::path& target, std::string_view bytes, catalog::Message& error);
 
+// writeAtomicThroughLink for a file another program rewrites now and then: `bytes` replace the
+// target only while it still holds exactly `expected` (checked once they are on disk beside it,
+// just before the rename), so that program's change is never lost to ours.
+enum class Replaced { Done, ChangedMeanwhile, Failed };
+Replaced writeAtomicUnlessChanged(const std::filesystem::path& target, std::string_view expected, std::string_view bytes,
+                                  catalog::Message& error);
+
 // True when `target`, taken literally, names something below `folder`: names built from
 // downloaded text must not climb out with "..", start again at "/" or hide a NUL byte.
 bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& target, catalog::Message& error);

@@ -378,6 +378,14 @@ void releaseLock(Handle handle)
     ::close(fdOf(handle)); // closing releases the lock
 }
 
+void releaseAndRemoveLock(Handle handle, const fs::path& path)
+{
+    // Removed while still held: a run waiting on this file finds it gone once it has the lock.
+    if (nameHolds(path, handle))
+        ::unlink(path.c_str());
+    releaseLock(handle);
+}
+
 bool heldElsewhere(const fs::path&)
 {
     return false; // an open file is removed or replaced all the same

@@ -99,6 +99,9 @@ enum class LockTry {
 LockTry tryLock(Handle handle, std::string& problem);
 // Releases the lock and closes the lock file.
 void releaseLock(Handle handle);
+// releaseLock, and the lock file `path` goes too unless another run holds it open. A run that
+// then takes the lock on the removed file sees that its name no longer leads to it (nameHolds).
+void releaseAndRemoveLock(Handle handle, const std::filesystem::path& path);
 
 // Asks the system to start writing [offset, offset + length) of the open file to disk, without
 // waiting. Only a hint: a later sync still decides, and a system that can't is no failure.

@@ -543,6 +543,13 @@ void releaseLock(Handle handle)
     ::CloseHandle(nativeOf(handle));
 }
 
+void releaseAndRemoveLock(Handle handle, const fs::path& path)
+{
+    releaseLock(handle);
+    // Refused while another run holds the file open (it shares no deletion): it stays for that run.
+    ::DeleteFileW(systemName(path).c_str());
+}
+
 void startWriteBack(Handle, std::uint64_t, std::uint64_t)
 {
     // Windows has no call to start the write-back of a range without waiting for it; the

@@ -179,6 +179,19 @@ void listMinecraft(const fs::path& folder, Installed& installed)
         if (!known)
             games.push_back({game, entry->versionId});
     }
+    // The game folder the installer gives its installation, also once the player deleted the
+    // installation in the launcher: its copies are still ZARNITH's to list and remove.
+    const fs::path own = folder / "zarnith";
+    std::error_code ec;
+    if (fs::is_directory(own, ec)) {
+        bool known = false;
+        for (const GameFolder& seen : games) {
+            std::error_code same;
+            known = known || fs::equivalent(seen.path, own, same);
+        }
+        if (!known)
+            games.push_back({own, {}});
+    }
     for (const GameFolder& game : games)
         addCopies(installed, Destination::MinecraftLauncher, game.path / "mods", folder, {}, {}, game.versionId);
 }

@@ -36,38 +36,76 @@ bool hasInstances(Destination destination)
            destination == Destination::CurseForge;
 }
 
-// The "zarnith" installation out of each profile list, each after its backup.
-bool removeLauncherEntries(const fs::path& folder, Removal& removal)
+// Rounds of reading a list the launcher rewrote meanwhile; a launcher writes it now and then, not
+// without pause.
+constexpr int kListRounds = 5;
+
+bool isSkipped(const Installed& installed, const fs::path& file)
+{
+    const std::string path = utf8FromPath(file);
+    for (const Skipped& skipped : installed.skipped)
+        if (skipped.path == path)
+            return true;
+    return false;
+}
+
+// The "zarnith" installation out of each profile list, each after its backup. A list the listing
+// could not read (too large, a link out of the folder) is left as it is, like the game folder it
+// may name: its line of what was left is the listing's.
+bool removeLauncherEntries(const fs::path& folder, const Installed& installed, Removal& removal)
 {
     for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
         const fs::path file = folder / name;
         std::error_code ec;
-        if (!fs::is_regular_file(file, ec))
+        if (!fs::is_regular_file(file, ec) || isSkipped(installed, file))
             continue;
-        std::string text;
-        catalog::Message error;
-        if (!readFile(file, text, error)) {
-            // TRANSLATORS: %1$s is the reason, e.g. "couldn't open /home/…/launcher_profiles.json".
-            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+        bool settled = false; // removed, or nothing to remove
+        for (int round = 0; round < kListRounds && !settled; ++round) {
+            std::string text;
+            catalog::Message error;
+            if (!readFile(file, text, error)) {
+                // TRANSLATORS: %1$s is the reason, e.g. "couldn't open /home/…/launcher_profiles.json".
+                removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+                return false;
+            }
+            const std::optional<std::string> without = formats::withoutLauncherProfile(text, error);
+            if (!without) {
+                // TRANSLATORS: a file or folder left as it was; %1$s is its path, %2$s the reason.
+                removal.left.push_back(catalog::msg("%1$s: %2$s", utf8FromPath(file), error));
+                settled = true;
+                break;
+            }
+            if (*without == text) {
+                settled = true;
+                break;
+            }
+            fs::path backup = file;
+            backup += ".zarnith-backup";
+            if (!writeAtomic(backup, text, error)) {
+                removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+                return false;
+            }
+            switch (writeAtomicUnlessChanged(file, text, *without, error)) {
+            case Replaced::ChangedMeanwhile:
+                continue; // read the launcher's new list
+            case Replaced::Failed:
+                removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+                return false;
+            case Replaced::Done:
+                break;
+            }
+            // TRANSLATORS: a line of what was removed; %1$s is the launcher's list, %2$s the backup made of it.
+            removal.removed.push_back(
+                catalog::msg("the ZARNITH installation in %1$s (backup: %2$s)", utf8FromPath(file), utf8FromPath(backup)));
+            settled = true;
+        }
+        if (!settled) {
+            // TRANSLATORS: %1$s is the launcher's list of installations.
+            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s keeps changing. Close the "
+                                         "Minecraft Launcher, then try again.",
+                                         utf8FromPath(file));
             return false;
         }
-        const std::optional<std::string> without = formats::withoutLauncherProfile(text, error);
-        if (!without) {
-            // TRANSLATORS: a file or folder left as it was; %1$s is its path, %2$s the reason.
-            removal.left.push_back(catalog::msg("%1$s: %2$s", utf8FromPath(file), error));
-            continue;
-        }
-        if (*without == text)
-            continue;
-        fs::path backup = file;
-        backup += ".zarnith-backup";
-        if (!writeAtomic(backup, text, error) || !writeAtomic(file, *without, error)) {
-            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
-            return false;
-        }
-        // TRANSLATORS: a line of what was removed; %1$s is the launcher's list, %2$s the backup made of it.
-        removal.removed.push_back(
-            catalog::msg("the ZARNITH installation in %1$s (backup: %2$s)", utf8FromPath(file), utf8FromPath(backup)));
     }
     return true;
 }
@@ -126,6 +164,15 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     case FolderLock::Outcome::Cancelled:
         break;
     }
+    // The lock file is the installer's too: it leaves with the rest.
+    struct LockRemover {
+        std::optional<FolderLock>& lock;
+        ~LockRemover()
+        {
+            if (lock)
+                lock->releaseAndRemove();
+        }
+    } lockRemover{lock};
 
     // One instance or profile of the launchers that keep several.
     fs::path instanceDir;
@@ -145,6 +192,9 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
 
     const Installed installed = listInstalled(launcher);
     Removal removal;
+    // The list first: a folder that can't take the list's backup or new text keeps its jars too.
+    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, installed, removal))
+        return removal;
     for (const InstalledCopy& copy : installed.copies) {
         if (byInstance && copy.instance != instance)
             continue;
@@ -164,8 +214,6 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     for (const Skipped& skipped : installed.skipped)
         if (skipped.mayHoldCopies && inInstance(skipped.path))
             removal.left.push_back(catalog::msg("%1$s: %2$s", skipped.path, skipped.reason));
-    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, removal))
-        return removal;
     removal.outcome = removal.removed.empty() ? Removal::Outcome::NothingFound : Removal::Outcome::Removed;
     return removal;
 }
