@@ -180,8 +180,7 @@ int runHeadless(const CommandLine& commandLine)
     // The job is gone and so is every temporary it wrote; what it reached is reported as it is
     // (a last step that was already writing finishes) before an interruption ends the program.
     if (snapshot.failed) {
-        const std::string failure = snapshot.error.str();
-        const net::MessageParts error = net::splitDetail(failure);
+        const net::MessageTexts error = net::splitDetail(snapshot.error);
         printLine(stderr, failedLine(failureLine(error.text, error.detail)));
     } else {
         if (!snapshot.packFile.empty())

@@ -55,6 +55,11 @@ std::string escapeControls(std::string_view text)
     out.reserve(text.size());
     while (!text.empty()) {
         const auto lead = static_cast<unsigned char>(text.front());
+        if (lead == '\\' && text.size() > 1 && (text[1] == 'x' || text[1] == 'u')) {
+            out += "\\\\"; // a name's own "\x1b" must not read like one of the escapes below
+            text.remove_prefix(1);
+            continue;
+        }
         if (lead >= 0x20 && lead < 0x7F) {
             out.push_back(text.front());
             text.remove_prefix(1);

@@ -191,6 +191,7 @@ TEST_F(HeadlessUpdate, AnInstanceOutsideTheProfilesOrUnfitIsRefused)
         {"..", "Failed: There is no profile .. in " + profiles + ".\n"},
         {(temp / "victim").string(), "Failed: There is no profile " + (temp / "victim").string() + " in " + profiles + ".\n"},
         {"Real\x1b[2J", "Failed: There is no profile Real\\x1b[2J in " + profiles + ".\n"},
+        {"Real\nFailed: forged", "Failed: There is no profile Real\\x0aFailed: forged in " + profiles + ".\n"},
         {"Old", "Failed: ZARNITH can't be updated in place in Old: it has Fabric Loader 0.14.0; this release needs "
                 "0.16.5 or newer. Nothing was changed.\n"},
     };

@@ -145,6 +145,9 @@ TEST_F(StatusTest, JsonHasOneObjectPerCopy)
     EXPECT_EQ(folderCopy["comparedWithOffered"], "newer");
     EXPECT_EQ(doc["copies"][0]["destination"], "minecraft");
     EXPECT_EQ(doc["copies"][1]["state"], "changed");
+    // Of a size no listed release has, a copy can't be intact: its digest isn't taken.
+    EXPECT_TRUE(doc["copies"][1]["sha256"].is_null());
+    EXPECT_TRUE(doc["copies"][0]["sha256"].is_string());
     EXPECT_TRUE(doc["skipped"].empty());
 }
 
@@ -168,12 +171,16 @@ TEST_F(StatusTest, ExitsZeroWhenNothingIsChanged)
     EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
     EXPECT_EQ(nothing.out, "No ZARNITH was found.\n");
 
-    // A folder read as a Prism data folder; an unreadable jar is reported, never counted as changed.
+    // A folder read as a Prism data folder; an unreadable jar is a damaged install, and the
+    // text says how to repair it.
     const fs::path data = temp / "prism data";
     ASSERT_TRUE(writeTestFile(data / "instances" / "A" / "minecraft" / "mods" / "zarnith-1.0.3.jar", served.bytes));
     ASSERT_TRUE(writeTestFile(data / "instances" / "A" / "minecraft" / "mods" / "zarnith-\x1b[31mred.jar", "PK"));
     const auto result = status("text", {"--folder", data.string(), "--destination", "prism"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(result.out.ends_with("\n1 jar named like ZARNITH can't be read (a cut download or copy?). Install ZARNITH "
+                                     "there again to repair it.\n"))
+        << result.out;
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "a file name reached the terminal unescaped";
     EXPECT_NE(result.out.find("zarnith-\\x1b[31mred.jar: unknown version, unreadable (not a ZIP archive)\n"), std::string::npos)
         << result.out;
@@ -196,22 +203,26 @@ TEST_F(StatusTest, ReasonsAreTranslatedInTextAndEnglishInJson)
     ASSERT_NE(reason.in(Language::German), reason.in(Language::English)) << "the catalog lacks the reason";
 
     const auto german = status("text", {"--language", "de"});
-    EXPECT_EQ(german.exitCode, 0) << german.err;
+    EXPECT_EQ(german.exitCode, 1) << german.err;
     const std::string place =
         msg("%1$s (%2$s)", msg("%1$s, instance %2$s", "Prism Launcher", "A"), msg("versions unknown")).in(Language::German);
+    const catalog::Message repair = catalog::msgn(
+        "%1$s jar named like ZARNITH can't be read (a cut download or copy?). Install ZARNITH there again to repair it.",
+        "%1$s jars named like ZARNITH can't be read (cut downloads or copies?). Install ZARNITH there again to repair them.", 1, 1);
+    ASSERT_NE(repair.in(Language::German), repair.in(Language::English)) << "the catalog lacks the repair line";
     EXPECT_EQ(german.out, msg("%1$s: %2$s: unknown version, %3$s (%4$s)", place, jar, catalog::msgc("copy state", "unreadable"), problem)
                                   .in(Language::German) +
-                              "\n");
+                              "\n" + repair.in(Language::German) + "\n");
     EXPECT_EQ(german.err, msg("Skipped %1$s: %2$s.", pack, reason).in(Language::German) + "\n");
 
     const auto english = status("text");
     EXPECT_EQ(english.out, "Prism Launcher, instance A (versions unknown): " + jar +
-                               ": unknown version, unreadable (not a ZIP archive)\n");
+                               ": unknown version, unreadable (not a ZIP archive)\n" + repair.str() + "\n");
     EXPECT_EQ(english.err, "Skipped " + pack + ": it is not a JSON object; the versions of its instance are unknown.\n");
 
     for (const char* language : {"de", "zh_CN", "qps"}) {
         const auto json = status("json", {"--language", language});
-        EXPECT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_EQ(json.exitCode, 1) << json.err;
         const nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
         ASSERT_TRUE(doc.is_object()) << json.out;
         ASSERT_EQ(doc["copies"].size(), 1u) << language;
