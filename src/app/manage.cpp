@@ -148,7 +148,7 @@ std::optional<InstallChoice> App::updateChoice(std::size_t row) const {
             result.ownGameFolder = false;
         }
     }
-    if (!installReplaces(result, copy))
+    if (!installReplaces(result, copy, release->fileName))
         return std::nullopt;
     const ReleaseKnowledge knowledge = releaseKnowledge();
     const int order = compareVersions(copy.copy.copy.version, release->version);
