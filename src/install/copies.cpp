@@ -186,6 +186,17 @@ void findCopies(const fs::path& modsFolder, const fs::path& root, std::vector<Mo
     }
 }
 
+bool namesEntryOf(const fs::path& folder, std::string_view name)
+{
+    if (name.empty() || name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (utf8FromPath(it->path().filename()) == name)
+            return true;
+    return false;
+}
+
 std::optional<std::string> fileSha256(const fs::path& file)
 {
     struct Closer {

@@ -70,6 +70,11 @@ catalog::Message tooManyEntries();
 // followed too). False when either can't be resolved.
 bool staysUnder(const std::filesystem::path& root, const std::filesystem::path& path);
 
+// True when `name` is, byte for byte, the name of an entry directly in `folder`. Windows takes
+// other spellings for a folder ("my pack", "My Pack."), a drive ("C:") or a device ("NUL"):
+// a name given from outside names a folder only when it is the folder's own.
+bool namesEntryOf(const std::filesystem::path& folder, std::string_view name);
+
 // The SHA-256 of a file as 64 lower-case hex digits; nothing when it can't be read.
 std::optional<std::string> fileSha256(const std::filesystem::path& file);
 

@@ -182,7 +182,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
                                                                                    : folder / "Instances";
         instanceDir = parent / pathFromUtf8(instance);
         if (instance.empty() || instance == "." || instance == ".." || instanceDir.filename() != pathFromUtf8(instance) ||
-            !fs::is_directory(instanceDir, ec))
+            !namesEntryOf(parent, instance) || !fs::is_directory(instanceDir, ec))
             // TRANSLATORS: %1$s is an instance's or profile's folder name, %2$s the folder that holds them.
             return failed(catalog::msg("There is no instance %1$s in %2$s.", instance, utf8FromPath(parent)));
     }

@@ -134,7 +134,7 @@ bool instanceModsFolder(Destination destination, const fs::path& dataFolder, std
     // TRANSLATORS: %1$s is a profile's or instance's folder name, %2$s the folder that holds them.
     const catalog::Message shown = profile ? catalog::msg("There is no profile %1$s in %2$s.", instance, utf8FromPath(parent))
                                            : catalog::msg("There is no instance %1$s in %2$s.", instance, utf8FromPath(parent));
-    if (!plainFolderName(instance)) {
+    if (!plainFolderName(instance) || !namesEntryOf(parent, instance)) {
         error = shown;
         return false;
     }

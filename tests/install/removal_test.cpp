@@ -78,6 +78,14 @@ TEST(Removal, TakesOutOnlyTheCopiesOfTheChosenInstance)
         EXPECT_EQ(missing.error, "There is no instance Nope in " + (data / c.instances).string() + ".");
         EXPECT_EQ(removeZarnith({c.destination, data.string(), true}, "../" + c.instances).outcome, Removal::Outcome::Failed)
             << "an instance name never climbs out";
+        // Spellings Windows takes for the folder, a drive and a device: refused, and nothing is removed.
+        ASSERT_TRUE(writeTestFile(mine / "zarnith-1.0.2.jar", kCopy));
+        for (const char* other : {"zarnith", "ZARNITH.", "ZARNITH ", "C:", "CON"}) {
+            const Removal refused = removeZarnith({c.destination, data.string(), true}, other);
+            EXPECT_EQ(refused.outcome, Removal::Outcome::Failed) << other;
+            EXPECT_EQ(refused.error, "There is no instance " + std::string(other) + " in " + (data / c.instances).string() + ".");
+        }
+        EXPECT_TRUE(fs::exists(mine / "zarnith-1.0.2.jar"));
     }
 }
 

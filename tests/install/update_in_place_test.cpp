@@ -318,6 +318,12 @@ TEST(UpdateInPlace, AProfileTheReleaseDoesNotFitOrCannotBeFoundFailsBeforeAnyDow
         {"Gone", "There is no profile Gone in " + profiles + "."},
         {"../../elsewhere", "There is no profile ../../elsewhere in " + profiles + "."},
         {"Real/../../../elsewhere", "There is no profile Real/../../../elsewhere in " + profiles + "."},
+        // Names Windows takes for the folder Real, for a drive, or for a device: only the folder's own name counts.
+        {"real", "There is no profile real in " + profiles + "."},
+        {"Real.", "There is no profile Real. in " + profiles + "."},
+        {"Real ", "There is no profile Real  in " + profiles + "."},
+        {"C:", "There is no profile C: in " + profiles + "."},
+        {"NUL", "There is no profile NUL in " + profiles + "."},
         {"Older", "ZARNITH can't be updated in place in Older World: it is for Minecraft 1.20.1; this release is for "
                   "1.21.11. Nothing was changed."},
         {"Unrecorded", "ZARNITH can't be updated in place in Unrecorded: its Minecraft and loader versions are "
