@@ -249,9 +249,10 @@ void TempFile::discard()
     if (mCommitted)
         return;
     mCommitted = true; // once
-    // Removed while still held, so no cleaner ever sees it free.
-    if (!mPath.empty() && mHandle != files_sys::kNoHandle && nameHolds(mPath, mHandle))
-        files_sys::removeHeldFile(mHandle, mPath);
+    // Removed while still held, so no cleaner ever sees it free; found again when a folder on
+    // its way was renamed meanwhile.
+    if (!mPath.empty() && mHandle != files_sys::kNoHandle)
+        files_sys::removeHeldFileWherever(mHandle, mPath);
     if (mHandle != files_sys::kNoHandle) {
         files_sys::close(mHandle);
         mHandle = files_sys::kNoHandle;

@@ -204,6 +204,21 @@ void removeHeldFile(Handle, const fs::path& path)
     ::unlink(path.c_str());
 }
 
+bool removeHeldFileWherever(Handle handle, const fs::path& path)
+{
+    if (nameHolds(path, handle)) {
+        ::unlink(path.c_str());
+        return true;
+    }
+    // The system knows the open file's present name.
+    std::error_code ec;
+    const fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(fdOf(handle)), ec);
+    if (ec || now.filename() != path.filename() || !nameHolds(now, handle))
+        return false;
+    ::unlink(now.c_str());
+    return true;
+}
+
 void removeHeldFolder(Handle& handle, const fs::path& path)
 {
     std::error_code ignored;

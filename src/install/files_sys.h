@@ -57,6 +57,9 @@ bool sizeOf(Handle handle, std::uint64_t& size);
 int renameHeld(Handle handle, const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the open file `handle`, named `path`, while it is still held.
 void removeHeldFile(Handle handle, const std::filesystem::path& path);
+// Removes the open file `handle`, wherever it is now: a folder on its way may have been renamed
+// since it was made as `path`. Nothing else is removed; false when the file can't be found.
+bool removeHeldFileWherever(Handle handle, const std::filesystem::path& path);
 // Removes the open folder `handle`, named `path`, with its contents (links inside are not
 // followed), and closes the handle.
 void removeHeldFolder(Handle& handle, const std::filesystem::path& path);

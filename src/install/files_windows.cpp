@@ -358,6 +358,11 @@ void removeHeldFile(Handle handle, const fs::path&)
     markForRemoval(nativeOf(handle)); // gone when the handle closes
 }
 
+bool removeHeldFileWherever(Handle handle, const fs::path&)
+{
+    return markForRemoval(nativeOf(handle)); // by the handle, whatever its name now
+}
+
 void removeHeldFolder(Handle& handle, const fs::path& path)
 {
     // A folder can't be listed while a handle that withholds FILE_SHARE_DELETE is open on it

@@ -52,7 +52,10 @@ bool isSkipped(const Installed& installed, const fs::path& file)
 // The "zarnith" installation out of each profile list, each after its backup. A list the listing
 // could not read (too large, a link out of the folder) is left as it is, like the game folder it
 // may name: its line of what was left is the listing's.
-bool removeLauncherEntries(const fs::path& folder, const Installed& installed, Removal& removal)
+catalog::Message cancelledMessage() { return catalog::msg("Removal cancelled. Nothing more was changed."); }
+
+bool removeLauncherEntries(const fs::path& folder, const Installed& installed, const std::function<bool()>& cancelled,
+                           Removal& removal)
 {
     for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
         const fs::path file = folder / name;
@@ -78,6 +81,10 @@ bool removeLauncherEntries(const fs::path& folder, const Installed& installed, R
             if (*without == text) {
                 settled = true;
                 break;
+            }
+            if (cancelled && cancelled()) {
+                removal.error = cancelledMessage();
+                return false;
             }
             fs::path backup = file;
             backup += ".zarnith-backup";
@@ -135,7 +142,7 @@ std::optional<std::string> withoutLauncherProfile(std::string_view text, catalog
 
 } // namespace formats
 
-Removal removeZarnith(const Launcher& launcher, const std::string& instance)
+Removal removeZarnith(const Launcher& launcher, const std::string& instance, const std::function<bool()>& cancelled)
 {
     const fs::path folder = pathFromUtf8(launcher.folder);
     std::error_code ec;
@@ -149,7 +156,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     // Held for the whole removal, so an installation into the same folder waits for it.
     std::optional<FolderLock> lock;
     catalog::Message lockProblem;
-    switch (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock, lockProblem)) {
+    switch (FolderLock::acquire(folder, kLockWaitSeconds, cancelled, lock, lockProblem)) {
     case FolderLock::Outcome::Busy:
         return failed(
             catalog::msg("Another installation is writing to %1$s. Wait for it to finish, then try again.", launcher.folder));
@@ -158,10 +165,11 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
         // TRANSLATORS: %1$s is the lock file's path, %2$s why.
         return failed(catalog::msg("Couldn't lock %1$s (%2$s). Remove it, then try again. Nothing was changed.",
                                    utf8FromPath(folder / FolderLock::kFileName), std::move(lockProblem)));
+    case FolderLock::Outcome::Cancelled:
+        return failed(cancelledMessage());
     case FolderLock::Outcome::Locked:
     case FolderLock::Outcome::Unwritable: // the removals that follow say why they fail
     case FolderLock::Outcome::NoLocks:
-    case FolderLock::Outcome::Cancelled:
         break;
     }
     // The lock file is the installer's too: it leaves with the rest.
@@ -193,7 +201,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     const Installed installed = listInstalled(launcher);
     Removal removal;
     // The list first: a folder that can't take the list's backup or new text keeps its jars too.
-    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, installed, removal))
+    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, installed, cancelled, removal))
         return removal;
     for (const InstalledCopy& copy : installed.copies) {
         if (byInstance && copy.instance != instance)
@@ -202,6 +210,10 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
             // TRANSLATORS: %1$s is a jar's path, %2$s why it can't be read.
             removal.left.push_back(catalog::msg("%1$s: it can't be read (%2$s)", copy.copy.path, copy.copy.problem));
             continue;
+        }
+        if (cancelled && cancelled()) {
+            removal.error = cancelledMessage();
+            return removal;
         }
         std::error_code removeError;
         if (!fs::remove(pathFromUtf8(copy.copy.path), removeError) && removeError) {

@@ -184,5 +184,37 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_EQ(entries(temp.path()), std::set<std::string>{".zarnith-install.lock"});
 }
 
+// The profile being updated is renamed while its jar downloads into it: the run fails, and the
+// half-downloaded temporary goes from wherever the profile now is.
+TEST(InstallJobTest, AProfileRenamedDuringTheDownloadKeepsNoTemporary)
+{
+    ServedRelease served;
+    served.bytes = test::modJar("zarnith", "1.0.3") + std::string(200000, 'p');
+    test::DestinationRig rig(served);
+    rig.server.route(rig.server.artifactUrl(rig.served).substr(rig.server.origin().size()),
+                     HttpReply::stall(rig.served.bytes, 1000));
+    TempFolder temp;
+    const fs::path data = temp / "curseforge";
+    const fs::path profile = data / "Instances" / "Survival";
+    ASSERT_TRUE(test::writeTestFile(profile / "minecraftinstance.json",
+                                    R"({"name":"Survival","gameVersion":"1.21.11","baseModLoader":{"name":"fabric-0.17.3-1.21.11","type":4}})"));
+    ASSERT_TRUE(test::writeTestFile(profile / "mods" / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+
+    InstallJob::Context context = rig.context(Destination::CurseForge, data.string());
+    context.choice.instance = "Survival";
+    InstallJob job(std::move(context));
+    ASSERT_TRUE(rig.server.waitForStalls());
+    fs::rename(profile, data / "Instances" / "Renamed");
+    rig.server.releaseStalls();
+    const RunSnapshot done = waitUntilFinished(job);
+    EXPECT_TRUE(done.failed);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+        if (entry.path().filename().string().ends_with(".zarnith-tmp"))
+            left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(data / "Instances" / "Renamed" / "mods" / "zarnith-1.0.2.jar"));
+}
+
 } // namespace
 } // namespace zarnith
