@@ -11,6 +11,7 @@
 #include "install/files.h"
 #include "install/folder_lock.h"
 #include "support/message_text.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "support/test_jar.h"
 
@@ -80,6 +81,30 @@ TEST(Removal, AListChangedMeanwhileIsNotReplaced)
     EXPECT_EQ(writeAtomicUnlessChanged(list, "the launcher's new list", "ours", error), Replaced::Done) << error;
     EXPECT_EQ(test::readTestFile(list), "ours");
     EXPECT_EQ(test::entries(temp.path()), (std::set<std::string>{"launcher_profiles.json"})) << "no temporary is left";
+}
+
+// A launcher folder that takes no new file, over a mods folder that still could lose its jar:
+// the list fails first, so the jar and the installation that names it stay together.
+TEST(Removal, AListThatCantBeWrittenKeepsTheJarsToo)
+{
+    TempFolder temp;
+    const fs::path folder = temp / ".minecraft";
+    test::SmallDisk launcher(folder, "1m");
+    if (!launcher.mounted())
+        GTEST_SKIP() << launcher.reason();
+    const std::string list = R"({"profiles":{"zarnith":{"name":"ZARNITH","type":"custom"}}})";
+    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", list));
+    fs::create_directories(folder / "mods");
+    test::SmallDisk mods(folder / "mods", "1m");
+    ASSERT_TRUE(mods.mounted()) << mods.reason();
+    ASSERT_TRUE(writeTestFile(folder / "mods" / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(launcher.makeReadOnly());
+
+    const Removal removal = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
+    EXPECT_EQ(removal.outcome, Removal::Outcome::Failed);
+    EXPECT_TRUE(removal.removed.empty());
+    EXPECT_TRUE(fs::exists(folder / "mods" / "zarnith-1.0.2.jar"));
+    EXPECT_EQ(test::readTestFile(folder / "launcher_profiles.json"), list);
 }
 
 } // namespace
