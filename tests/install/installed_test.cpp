@@ -300,10 +300,13 @@ TEST(Installed, AModrinthDatabaseIsReadWithinBounds)
     ASSERT_TRUE(modrinthProfiles(temp / "app.db", profiles, error)) << error;
     EXPECT_EQ(profiles.size(), 3000u);
 
-    // A hidden column of a virtual table, and a stored generated one, are refused as well.
-    for (const char* sql : {"CREATE VIRTUAL TABLE profiles USING fts4(path, name, game_version, mod_loader, mod_loader_version);",
-                            "CREATE TABLE profiles (path TEXT, name TEXT, mod_loader TEXT, mod_loader_version TEXT,"
-                            " game_version TEXT GENERATED ALWAYS AS (upper(path)) STORED);"}) {
+    // A stored generated column, and a virtual table with its hidden column (where this SQLite
+    // has a module to make one), are refused as well.
+    std::vector<const char*> computed = {"CREATE TABLE profiles (path TEXT, name TEXT, mod_loader TEXT, mod_loader_version TEXT,"
+                                         " game_version TEXT GENERATED ALWAYS AS (upper(path)) STORED);"};
+    if (sqlite3_compileoption_used("ENABLE_FTS4"))
+        computed.push_back("CREATE VIRTUAL TABLE profiles USING fts4(path, name, game_version, mod_loader, mod_loader_version);");
+    for (const char* sql : computed) {
         fs::remove(temp / "other.db");
         runSql(temp / "other.db", sql);
         EXPECT_FALSE(modrinthProfiles(temp / "other.db", profiles, error)) << sql;
