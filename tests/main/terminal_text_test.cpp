@@ -32,6 +32,7 @@ TEST(EscapeControls, ShowsWhatATerminalWouldActOn)
         { "zarnith-\\x1b.jar", "zarnith-\\\\x1b.jar" },
         { "a\\u202e", "a\\\\u202e" },
         { "C:\\Users\\p\\mods", "C:\\Users\\p\\mods" },
+        { "C:\\users\\xbox\\u12", "C:\\users\\xbox\\u12" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(escapeControls(c.text), c.shown) << c.shown;
