@@ -22,6 +22,7 @@ set(zarnith_fuzz_libraries
   prism_config zarnith_install
   zip_reader zarnith_install
   launcher_listing zarnith_install
+  modrinth_db zarnith_install
   # Only command_line.cpp of the start-up folder: its library would pull in every screen.
   command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp
   language zarnith_catalog)
