@@ -202,7 +202,7 @@ std::optional<std::string> fileSha256(const fs::path& file)
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> handle(openForReading(file));
+    const std::unique_ptr<std::FILE, Closer> handle(openTargetForReading(file));
     if (!handle)
         return std::nullopt;
     Sha256 hasher;

@@ -588,6 +588,15 @@ std::FILE* openForReading(const fs::path& path)
     return hasNul(path) ? nullptr : files_sys::openForReading(path);
 }
 
+std::FILE* openTargetForReading(const fs::path& path)
+{
+    if (hasNul(path))
+        return nullptr;
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    return ec ? nullptr : files_sys::openForReading(target, false);
+}
+
 fs::path pathFromUtf8(std::string_view text)
 {
     return files_sys::pathFromUtf8(text);

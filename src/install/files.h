@@ -153,8 +153,12 @@ bool heldElsewhere(const std::filesystem::path& path);
 // What the player reads when heldElsewhere stops a change.
 catalog::Message heldElsewhereMessage();
 
-// fopen(path, "rb") for any path the program carries; null when it can't be opened.
+// fopen(path, "rb") for any path the program carries; null when it can't be opened, or when it
+// is no regular file (a pipe is never waited for).
 std::FILE* openForReading(const std::filesystem::path& path);
+// The same for the file `path` leads to, its links resolved once: a link or a pipe put in its
+// place afterwards is not followed (outside files the listing checked before reading them).
+std::FILE* openTargetForReading(const std::filesystem::path& path);
 
 // Paths are carried as UTF-8 text; on Linux the bytes pass through unchanged, on Windows they
 // become UTF-16 (text that isn't UTF-8 comes back with replacement characters).

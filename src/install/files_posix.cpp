@@ -299,11 +299,11 @@ void keepPermissions(Handle handle, const fs::path& old)
         ::fchmod(fdOf(handle), info.st_mode & 07777);
 }
 
-std::FILE* openForReading(const fs::path& path)
+std::FILE* openForReading(const fs::path& path, bool followLinks)
 {
     // Non-blocking to open, so that a pipe put in a file's place can't stop the reader; then
     // only a regular file is read, and reading blocks as usual.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return nullptr;
     struct stat info{};

@@ -79,7 +79,9 @@ bool resolveLinks(const std::filesystem::path& path, std::filesystem::path& reso
 bool sameFileSystem(Handle handle, const std::filesystem::path& existing);
 // A file that replaces `old` keeps what the system lets players set on it.
 void keepPermissions(Handle handle, const std::filesystem::path& old);
-std::FILE* openForReading(const std::filesystem::path& path);
+// Never waits on a pipe and opens only a regular file; without `followLinks` (honoured where
+// the system can) a link at the path's last component is refused too.
+std::FILE* openForReading(const std::filesystem::path& path, bool followLinks = true);
 // True when another program holds the file open so that it can't be removed or replaced.
 bool heldElsewhere(const std::filesystem::path& path);
 

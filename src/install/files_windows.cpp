@@ -480,8 +480,9 @@ void keepPermissions(Handle, const fs::path&)
     // A new file takes the rights of its folder, as the file it replaces did.
 }
 
-std::FILE* openForReading(const fs::path& path)
+std::FILE* openForReading(const fs::path& path, bool)
 {
+    // Links are followed: the listing's checks of where they lead stand before any read.
     return ::_wfopen(systemName(path).c_str(), L"rb");
 }
 

@@ -65,8 +65,20 @@ bool readLauncherFile(const fs::path& file, const fs::path& root, std::string& t
         reason = catalog::msg("it is too large");
         return false;
     }
-    catalog::Message error;
-    if (!readFile(file, text, error)) {
+    // The file just checked, never a link or a pipe put in its place since.
+    std::FILE* handle = openTargetForReading(file);
+    if (!handle) {
+        reason = catalog::msg("it can't be read");
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    std::size_t got = 0;
+    while (text.size() <= kMaxLauncherFileBytes && (got = std::fread(chunk, 1, sizeof chunk, handle)) > 0)
+        text.append(chunk, got);
+    const bool failed = std::ferror(handle) != 0 || text.size() > kMaxLauncherFileBytes;
+    std::fclose(handle);
+    if (failed) {
         reason = catalog::msg("it can't be read");
         return false;
     }

@@ -141,7 +141,7 @@ Copied copyFile(const fs::path& from, const fs::path& to, std::uint64_t limit)
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> in(openForReading(from));
+    const std::unique_ptr<std::FILE, Closer> in(openTargetForReading(from));
     if (!in)
         return Copied::Failed;
     std::ofstream out(to, std::ios::binary | std::ios::trunc);

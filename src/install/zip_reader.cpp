@@ -190,7 +190,7 @@ ZipOutcome zipFileMember(const std::filesystem::path& file, std::string_view nam
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> handle(openForReading(file));
+    const std::unique_ptr<std::FILE, Closer> handle(openTargetForReading(file));
     if (!handle)
         return refuse(error, catalog::msg("couldn't be opened"));
     std::FILE* f = handle.get();
