@@ -551,9 +551,10 @@ bool InstallJob::placeJar(const std::string& folder, catalog::Message& stepError
         std::error_code ignored;
         fs::remove(path, ignored);
     }
-    // A link out of the folder is not followed, so what it leads to stays unknown.
+    // A link out of the folder is not followed, and a folder too full is looked at in part: what
+    // they hold stays unknown, and stays.
     for (Skipped& place : skipped)
-        if (place.mayHoldCopies && place.path != folder)
+        if (place.mayHoldCopies)
             unreadable.push_back(catalog::msg("%1$s: %2$s", place.path, std::move(place.reason)));
     std::lock_guard lock(mutex);
     left = std::move(unreadable);
