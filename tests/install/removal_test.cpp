@@ -127,6 +127,14 @@ TEST(Removal, MinecraftLauncherLosesItsEntryAndItsCopies)
               (std::vector<std::string>{(folder / "launcher_profiles.json").string() + ": it is not a JSON object"}));
     EXPECT_EQ(readTestFile(folder / "launcher_profiles.json"), "[not an object");
 
+    // A list over the listing's size limit is not read by it, so a removal leaves its entry too.
+    const std::string large = R"({"profiles":{"zarnith":{"name":"ZARNITH"}},"padding":")" + std::string(16u << 20, 'x') + "\"}";
+    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", large));
+    const Removal tooLarge = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
+    EXPECT_EQ(catalog::texts(tooLarge.left),
+              (std::vector<std::string>{(folder / "launcher_profiles.json").string() + ": it is too large"}));
+    EXPECT_TRUE(readTestFile(folder / "launcher_profiles.json") == large);
+
     // The installer's own game folder holds ZARNITH also when the player deleted the installation.
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", R"({"profiles":{}})"));
     ASSERT_TRUE(writeTestFile(folder / "zarnith" / "mods" / "zarnith-1.0.3.jar", kCopy));
