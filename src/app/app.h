@@ -87,7 +87,8 @@ public:
     void pollInstalled();
     // The Modrinth App profiles or CurseForge instances of a destination that hold ZARNITH, for
     // the release on offer; none for other destinations or without a release.
-    std::vector<UpdateCandidate> updateCandidatesOf(Destination destination) const;
+    // Made once per change of the copies or of the release, however often a frame asks.
+    const std::vector<UpdateCandidate>& updateCandidatesOf(Destination destination) const;
     // What the window knows of the release list, for comparing copies with it.
     ReleaseKnowledge releaseKnowledge() const;
 
@@ -180,6 +181,14 @@ public:
     double pickErrorAt = 0.0;
     std::unique_ptr<InstalledCopies> installed; // the listing worker
     InstalledCopies::State copies;              // its last published state
+    struct CandidateCache {
+        bool valid = false;
+        std::uint64_t generation = 0; // of `copies`
+        std::uint64_t sequence = 0;   // of the release
+        std::string sha256;
+        std::array<std::optional<std::vector<UpdateCandidate>>, 5> lists; // by destination
+    };
+    mutable CandidateCache candidateCache;
     ManageAction confirming = ManageAction::None;
     std::size_t confirmRow = 0;  // the row `confirming` is about
     float manageScroll = 0.0f;   // rows the Manage list is scrolled by

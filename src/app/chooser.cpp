@@ -235,7 +235,7 @@ void App::drawChoiceDetails(const ui::Ui& ui, const ImRect& rect) {
     float y = tileTop + tileSide + ui.px(8);
     const ui::TextStyle body{&ui.fonts->regular, ui.px(14), 0.0f, ui::kBone};
     // Modrinth App and CurseForge: a profile that already holds ZARNITH is updated where it is.
-    const std::vector<UpdateCandidate> candidates = updateCandidatesOf(destination);
+    const std::vector<UpdateCandidate>& candidates = updateCandidatesOf(destination);
     const UpdateCandidate* ready = nullptr;
     for (const UpdateCandidate& candidate : candidates)
         if (ready == nullptr && candidate.ready())

@@ -20,7 +20,9 @@ std::size_t indexOf(Destination destination) {
 
 InstalledCopies::InstalledCopies(ListFunction list, RemoveFunction remove)
     : listFunction(list ? std::move(list) : ListFunction(listInstalled)),
-      removeFunction(remove ? std::move(remove) : RemoveFunction(removeZarnith)) {
+      removeFunction(remove ? std::move(remove) : RemoveFunction([](const Launcher& launcher, const std::string& instance) {
+          return removeZarnith(launcher, instance);
+      })) {
     thread = std::thread([this] { run(); });
 }
 

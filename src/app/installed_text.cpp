@@ -123,16 +123,22 @@ std::string copyStateText(const CopyRow& row, const ReleaseKnowledge& releases) 
     return "ZARNITH " + copy.version + " \u00b7 ";
 }
 
-bool installReplaces(const InstallChoice& choice, const CopyRow& row) {
+bool installReplaces(const InstallChoice& choice, const CopyRow& row, std::string_view releaseFileName) {
     // A package is imported as a new profile: nothing on disk is replaced. An update in place
     // replaces the copies of its one profile.
     if (isPackDestination(choice.destination) && (!updatesInPlace(choice) || row.copy.instance != choice.instance))
         return false;
     const fs::path file = pathFromUtf8(row.copy.copy.path);
-    // The installation removes only jars of its own name; a copy renamed otherwise stays.
-    if (!hasCopyName(utf8FromPath(file.filename())))
+    if (file.parent_path().lexically_normal() != normalFolder(modsFolder(choice)))
         return false;
-    return file.parent_path().lexically_normal() == normalFolder(modsFolder(choice));
+    // A jar that can't be read may be another mod's: only the new jar's own name replaces it.
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return text;
+    };
+    return row.copy.copy.readable() ||
+           (!releaseFileName.empty() && lower(utf8FromPath(file.filename())) == lower(std::string(releaseFileName)));
 }
 
 StateLine stateLine(const DestinationCopies& copies, const InstallChoice& choice, const ReleaseKnowledge& releases) {
@@ -142,7 +148,7 @@ StateLine stateLine(const DestinationCopies& copies, const InstallChoice& choice
     std::vector<const CopyRow*> targets;
     std::size_t unreadableTargets = 0;
     for (const CopyRow& row : copies.copies) {
-        if (!installReplaces(choice, row))
+        if (!installReplaces(choice, row, releases.offered ? std::string_view(releases.offered->fileName) : std::string_view()))
             continue;
         if (row.copy.copy.readable())
             targets.push_back(&row);

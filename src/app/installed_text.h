@@ -41,8 +41,10 @@ std::string copyVersionsText(const InstalledCopy& copy, const std::string& launc
 // The second line of a Manage row: "ZARNITH 1.0.2 · intact", "unreadable: <why>" and the like.
 std::string copyStateText(const CopyRow& row, const ReleaseKnowledge& releases);
 
-// True when an installation with `choice` would put its jar where this copy is, replacing it.
-bool installReplaces(const InstallChoice& choice, const CopyRow& row);
+// True when an installation with `choice` would put its jar where this copy is, replacing it:
+// every ZARNITH of that folder, whatever its name; a jar that can't be read only when it has the
+// release's own file name (`releaseFileName`, empty when unknown).
+bool installReplaces(const InstallChoice& choice, const CopyRow& row, std::string_view releaseFileName = {});
 
 // The details panel's line about the chosen destination.
 struct StateLine {

@@ -119,13 +119,23 @@ void App::pollInstalled() {
                          });
 }
 
-std::vector<UpdateCandidate> App::updateCandidatesOf(Destination destination) const {
+const std::vector<UpdateCandidate>& App::updateCandidatesOf(Destination destination) const {
+    static const std::vector<UpdateCandidate> none;
     if (!release || (destination != Destination::ModrinthApp && destination != Destination::CurseForge))
-        return {};
-    Installed listed;
-    for (const CopyRow& row : copies.destinations[static_cast<std::size_t>(destination)].copies)
-        listed.copies.push_back(row.copy);
-    return updateCandidates(listed, *release);
+        return none;
+    CandidateCache& cache = candidateCache;
+    if (!cache.valid || cache.generation != copies.generation || cache.sequence != release->sequence ||
+        cache.sha256 != release->sha256) {
+        cache = CandidateCache{true, copies.generation, release->sequence, release->sha256, {}};
+    }
+    std::optional<std::vector<UpdateCandidate>>& list = cache.lists[static_cast<std::size_t>(destination)];
+    if (!list) {
+        Installed listed;
+        for (const CopyRow& row : copies.destinations[static_cast<std::size_t>(destination)].copies)
+            listed.copies.push_back(row.copy);
+        list = updateCandidates(listed, *release);
+    }
+    return *list;
 }
 
 ReleaseKnowledge App::releaseKnowledge() const {
@@ -216,7 +226,7 @@ RowUpdate App::rowUpdate(std::size_t row) const {
         }
         update.changesEntry = used;
     }
-    if (!installReplaces(result, copy)) {
+    if (!installReplaces(result, copy, release->fileName)) {
         if (destination == Destination::PrismLauncher)
             update.reason = catalog::tr("No update: installing updates only the ZARNITH instance");
         return update;

@@ -66,6 +66,11 @@ public:
 
     bool operator==(const Message& other) const;
 
+    // The catalog id (null for a verbatim text) and the arguments, for code that takes a
+    // sentence apart again.
+    const char* id() const { return id_; }
+    const std::vector<Message>& arguments() const { return arguments_; }
+
 private:
     const char* context_ = nullptr;
     const char* id_ = nullptr;

@@ -255,9 +255,10 @@ void TempFile::discard()
     if (mCommitted)
         return;
     mCommitted = true; // once
-    // Removed while still held, so no cleaner ever sees it free.
-    if (!mPath.empty() && mHandle != files_sys::kNoHandle && nameHolds(mPath, mHandle))
-        files_sys::removeHeldFile(mHandle, mPath);
+    // Removed while still held, so no cleaner ever sees it free; found again when a folder on
+    // its way was renamed meanwhile.
+    if (!mPath.empty() && mHandle != files_sys::kNoHandle)
+        files_sys::removeHeldFileWherever(mHandle, mPath);
     if (mHandle != files_sys::kNoHandle) {
         files_sys::close(mHandle);
         mHandle = files_sys::kNoHandle;
@@ -575,6 +576,19 @@ bool writeAtomicThroughLink(const fs::path& target, std::string_view bytes, cata
     return file && file->write(bytes.data(), bytes.size(), error) && file->commit(error);
 }
 
+Replaced writeAtomicUnlessChanged(const fs::path& target, std::string_view expected, std::string_view bytes,
+                                  catalog::Message& error)
+{
+    std::optional<TempFile> file = TempFile::create(target, error, LinkRule::WriteThrough);
+    if (!file || !file->write(bytes.data(), bytes.size(), error))
+        return Replaced::Failed;
+    std::string now;
+    catalog::Message readError;
+    if (!readFile(target, now, readError) || now != expected)
+        return Replaced::ChangedMeanwhile; // the temporary goes with its owner
+    return file->commit(error) ? Replaced::Done : Replaced::Failed;
+}
+
 bool syncFolder(const fs::path& folder)
 {
     return syncFolderCode(folder) == 0;
@@ -588,6 +602,15 @@ bool heldElsewhere(const fs::path& path)
 std::FILE* openForReading(const fs::path& path)
 {
     return hasNul(path) ? nullptr : files_sys::openForReading(path);
+}
+
+std::FILE* openTargetForReading(const fs::path& path)
+{
+    if (hasNul(path))
+        return nullptr;
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    return ec ? nullptr : files_sys::openForReading(target, false);
 }
 
 fs::path pathFromUtf8(std::string_view text)

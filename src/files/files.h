@@ -140,6 +140,13 @@ bool writeAtomic(const std::filesystem::path& target, std::string_view bytes, ca
 // target is replaced and the link stays.
 bool writeAtomicThroughLink(const std::filesystem::path& target, std::string_view bytes, catalog::Message& error);
 
+// writeAtomicThroughLink for a file another program rewrites now and then: `bytes` replace the
+// target only while it still holds exactly `expected` (checked once they are on disk beside it,
+// just before the rename), so that program's change is never lost to ours.
+enum class Replaced { Done, ChangedMeanwhile, Failed };
+Replaced writeAtomicUnlessChanged(const std::filesystem::path& target, std::string_view expected, std::string_view bytes,
+                                  catalog::Message& error);
+
 // True when `target`, taken literally, names something below `folder`: names built from
 // downloaded text must not climb out with "..", start again at "/" or hide a NUL byte.
 bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& target, catalog::Message& error);
@@ -158,8 +165,12 @@ bool heldElsewhere(const std::filesystem::path& path);
 // What the player reads when heldElsewhere stops a change.
 catalog::Message heldElsewhereMessage();
 
-// fopen(path, "rb") for any path the program carries; null when it can't be opened.
+// fopen(path, "rb") for any path the program carries; null when it can't be opened, or when it
+// is no regular file (a pipe is never waited for).
 std::FILE* openForReading(const std::filesystem::path& path);
+// The same for the file `path` leads to, its links resolved once: a link or a pipe put in its
+// place afterwards is not followed (outside files the listing checked before reading them).
+std::FILE* openTargetForReading(const std::filesystem::path& path);
 
 // Paths are carried as UTF-8 text; on Linux the bytes pass through unchanged, on Windows they
 // become UTF-16 (text that isn't UTF-8 comes back with replacement characters).

@@ -206,6 +206,21 @@ void removeHeldFile(Handle, const fs::path& path)
     ::unlink(path.c_str());
 }
 
+bool removeHeldFileWherever(Handle handle, const fs::path& path)
+{
+    if (nameHolds(path, handle)) {
+        ::unlink(path.c_str());
+        return true;
+    }
+    // The system knows the open file's present name.
+    std::error_code ec;
+    const fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(fdOf(handle)), ec);
+    if (ec || now.filename() != path.filename() || !nameHolds(now, handle))
+        return false;
+    ::unlink(now.c_str());
+    return true;
+}
+
 void removeHeldFolder(Handle& handle, const fs::path& path)
 {
     std::error_code ignored;
@@ -293,9 +308,24 @@ void makeRunnable(Handle handle)
         ::fchmod(fdOf(handle), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
 }
 
-std::FILE* openForReading(const fs::path& path)
+std::FILE* openForReading(const fs::path& path, bool followLinks)
 {
-    return std::fopen(path.c_str(), "rb");
+    // Non-blocking to open, so that a pipe put in a file's place can't stop the reader; then
+    // only a regular file is read, and reading blocks as usual.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return nullptr;
+    struct stat info{};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
 }
 
 namespace {
@@ -370,6 +400,14 @@ LockTry tryLock(Handle handle, std::string& problem)
 void releaseLock(Handle handle)
 {
     ::close(fdOf(handle)); // closing releases the lock
+}
+
+void releaseAndRemoveLock(Handle handle, const fs::path& path)
+{
+    // Removed while still held: a run waiting on this file finds it gone once it has the lock.
+    if (nameHolds(path, handle))
+        ::unlink(path.c_str());
+    releaseLock(handle);
 }
 
 bool heldElsewhere(const fs::path&)

@@ -57,6 +57,9 @@ bool sizeOf(Handle handle, std::uint64_t& size);
 int renameHeld(Handle handle, const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the open file `handle`, named `path`, while it is still held.
 void removeHeldFile(Handle handle, const std::filesystem::path& path);
+// Removes the open file `handle`, wherever it is now: a folder on its way may have been renamed
+// since it was made as `path`. Nothing else is removed; false when the file can't be found.
+bool removeHeldFileWherever(Handle handle, const std::filesystem::path& path);
 // Removes the open folder `handle`, named `path`, with its contents (links inside are not
 // followed), and closes the handle.
 void removeHeldFolder(Handle& handle, const std::filesystem::path& path);
@@ -78,7 +81,9 @@ bool sameFileSystem(Handle handle, const std::filesystem::path& existing);
 void keepPermissions(Handle handle, const std::filesystem::path& old);
 // Lets whoever may read the new file run it (a script); nothing where files carry no such right.
 void makeRunnable(Handle handle);
-std::FILE* openForReading(const std::filesystem::path& path);
+// Never waits on a pipe and opens only a regular file; without `followLinks` (honoured where
+// the system can) a link at the path's last component is refused too.
+std::FILE* openForReading(const std::filesystem::path& path, bool followLinks = true);
 // True when another program holds the file open so that it can't be removed or replaced.
 bool heldElsewhere(const std::filesystem::path& path);
 
@@ -101,6 +106,9 @@ enum class LockTry {
 LockTry tryLock(Handle handle, std::string& problem);
 // Releases the lock and closes the lock file.
 void releaseLock(Handle handle);
+// releaseLock, and the lock file `path` goes too unless another run holds it open. A run that
+// then takes the lock on the removed file sees that its name no longer leads to it (nameHolds).
+void releaseAndRemoveLock(Handle handle, const std::filesystem::path& path);
 
 // Asks the system to start writing [offset, offset + length) of the open file to disk, without
 // waiting. Only a hint: a later sync still decides, and a system that can't is no failure.

@@ -360,6 +360,11 @@ void removeHeldFile(Handle handle, const fs::path&)
     markForRemoval(nativeOf(handle)); // gone when the handle closes
 }
 
+bool removeHeldFileWherever(Handle handle, const fs::path&)
+{
+    return markForRemoval(nativeOf(handle)); // by the handle, whatever its name now
+}
+
 void removeHeldFolder(Handle& handle, const fs::path& path)
 {
     // A folder can't be listed while a handle that withholds FILE_SHARE_DELETE is open on it
@@ -482,8 +487,9 @@ void makeRunnable(Handle)
     // Scripts run by their name's ending (.bat), not by a right on the file.
 }
 
-std::FILE* openForReading(const fs::path& path)
+std::FILE* openForReading(const fs::path& path, bool)
 {
+    // Links are followed: the listing's checks of where they lead stand before any read.
     return ::_wfopen(systemName(path).c_str(), L"rb");
 }
 
@@ -548,6 +554,13 @@ void releaseLock(Handle handle)
     OVERLAPPED whole{};
     ::UnlockFileEx(nativeOf(handle), 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(nativeOf(handle));
+}
+
+void releaseAndRemoveLock(Handle handle, const fs::path& path)
+{
+    releaseLock(handle);
+    // Refused while another run holds the file open (it shares no deletion): it stays for that run.
+    ::DeleteFileW(systemName(path).c_str());
 }
 
 void startWriteBack(Handle, std::uint64_t, std::uint64_t)

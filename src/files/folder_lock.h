@@ -12,7 +12,9 @@ namespace zarnith {
 
 // An exclusive lock (flock, or LockFileEx on Windows) on ".zarnith-install.lock" in a folder, held while an
 // installation writes there, so that two installers never build into the same place at once.
-// The lock file stays: removing it would let a third run lock a file nobody else sees.
+// The lock file stays after an installation. A removal takes it out with the rest
+// (releaseAndRemove); a run that then gets the lock on the removed file sees so and opens the
+// new one, so no two runs ever hold different files.
 class FolderLock {
 public:
     static constexpr const char* kFileName = ".zarnith-install.lock";
@@ -40,9 +42,13 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
 
+    // Releases the lock and removes the lock file, unless another run holds it open.
+    void releaseAndRemove();
+
 private:
-    explicit FolderLock(std::intptr_t handle) : mHandle(handle) {}
+    FolderLock(std::intptr_t handle, std::filesystem::path file) : mHandle(handle), mFile(std::move(file)) {}
     std::intptr_t mHandle = -1; // the lock file's descriptor or handle
+    std::filesystem::path mFile;
 };
 
 } // namespace zarnith

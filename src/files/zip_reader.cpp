@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "files/files.h"
@@ -114,6 +115,8 @@ ZipOutcome zipMember(const ZipBytes& archive, std::string_view name, std::size_t
         return refuse(error, catalog::msg("couldn't be read"));
 
     std::optional<Member> member;
+    std::unordered_set<std::string_view> names;
+    names.reserve(entries);
     std::size_t at = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
         if (directory.size() - at < kDirectoryHeaderSize || get32(directory.data() + at) != kDirectorySignature)
@@ -123,11 +126,14 @@ ZipOutcome zipMember(const ZipBytes& archive, std::string_view name, std::size_t
         const std::size_t variable = nameSize + get16(header + 30) + get16(header + 32);
         if (directory.size() - at - kDirectoryHeaderSize < variable)
             return refuse(error, catalog::msg("a damaged ZIP archive (its list of members is cut short)"));
-        if (std::string_view(header + kDirectoryHeaderSize, nameSize) == name) {
+        const std::string_view memberName(header + kDirectoryHeaderSize, nameSize);
+        // Which of two members of one name counts differs between readers; Fabric's would not
+        // read what this one reads.
+        if (!names.insert(memberName).second)
+            return refuse(error, catalog::msg("a damaged ZIP archive (two members have the same name)"));
+        if (memberName == name)
             member = Member{get16(header + 8), get16(header + 10), get32(header + 16),
                             get32(header + 20), get32(header + 24), get32(header + 42)};
-            break;
-        }
         at += kDirectoryHeaderSize + variable;
     }
     if (!member)
@@ -184,7 +190,7 @@ ZipOutcome zipFileMember(const std::filesystem::path& file, std::string_view nam
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> handle(openForReading(file));
+    const std::unique_ptr<std::FILE, Closer> handle(openTargetForReading(file));
     if (!handle)
         return refuse(error, catalog::msg("couldn't be opened"));
     std::FILE* f = handle.get();

@@ -34,8 +34,9 @@ enum class ZipOutcome {
     Refused,  // not a ZIP archive this reader accepts, or a member it won't inflate; see error
 };
 
-// The bytes of the first member named exactly `name`, at most `maxSize` of them after inflating.
-// Stored and deflated members only; zip64, split, encrypted and bomb-like archives are refused
+// The bytes of the member named exactly `name`, at most `maxSize` of them after inflating.
+// Stored and deflated members only; zip64, split, encrypted and bomb-like archives, and archives
+// with two members of one name, are refused
 // with a lower-case reason in `error`, as is a member whose CRC-32 does not match.
 ZipOutcome zipMember(const ZipBytes& archive, std::string_view name, std::size_t maxSize, std::string& out,
                      catalog::Message& error);

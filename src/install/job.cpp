@@ -116,6 +116,7 @@ RunSnapshot InstallJob::snapshot() const
     for (const catalog::Message* line : {&javaLine, &eulaLine})
         if (!line->empty())
             snapshot.closingLines.push_back(*line);
+    snapshot.left = left;
     return snapshot;
 }
 
@@ -646,19 +647,14 @@ bool InstallJob::profileFits(catalog::Message& stepError)
     return false;
 }
 
-void InstallJob::noteReplaced(const fs::path& directory)
+void InstallJob::noteReplaced(const std::vector<ModCopy>& copies)
 {
-    // The copies placing replaces: the one of the jar's own name and those the name rule removes.
-    std::vector<ModCopy> copies;
-    std::vector<Skipped> skipped;
-    findCopies(directory, directory, copies, skipped);
-    const std::string own = ascii::lower(context.release.fileName);
+    // The copies placing replaces: every ZARNITH of the folder, whatever its file name.
     std::string newest;
     bool sameDiffers = false;
     bool sameFound = false;
     for (const ModCopy& copy : copies) {
-        const std::string name = ascii::lower(utf8FromPath(pathFromUtf8(copy.path).filename()));
-        if (!copy.readable() || (name != own && !hasCopyName(name)))
+        if (!copy.readable())
             continue;
         if (copy.version == context.release.version) {
             sameFound = true;
@@ -682,20 +678,29 @@ bool InstallJob::placeJar(const std::string& folder, catalog::Message& stepError
     const fs::path target = directory / pathFromUtf8(fileName);
     if (!staysInside(directory, target, stepError))
         return false;
-    if (jar) // a new Prism instance came with its jar, which replaced nothing
-        noteReplaced(directory);
 
-    // Older copies go only once the new jar is in place. Listed first, removed after, so the
+    // The older copies are the jars whose fabric.mod.json says "zarnith", whatever their names:
+    // another mod named "zarnith-addon.jar" is not one, and a renamed ZARNITH is (Fabric would
+    // refuse to start with two). Listed first, removed after the new jar is in place, so the
     // listing never sees its own removals.
+    std::vector<ModCopy> copies;
+    std::vector<Skipped> skipped;
+    findCopies(directory, directory, copies, skipped);
+    if (jar) // a new Prism instance came with its jar, which replaced nothing
+        noteReplaced(copies);
     const std::string keep = ascii::lower(fileName);
     std::vector<fs::path> older;
-    std::error_code ec;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = ascii::lower(utf8FromPath(it->path().filename()));
-        if (name == keep || !hasCopyName(name))
+    std::vector<catalog::Message> unreadable;
+    for (const ModCopy& copy : copies) {
+        const fs::path path = pathFromUtf8(copy.path);
+        if (ascii::lower(utf8FromPath(path.filename())) == keep)
+            continue; // replaced by the new jar itself
+        if (!copy.readable()) {
+            // Maybe a damaged ZARNITH, maybe another mod: not ours to remove.
+            unreadable.push_back(catalog::msg("%1$s: it can't be read (%2$s)", copy.path, copy.problem));
             continue;
-        if (isRegularFile(it->path()))
-            older.push_back(it->path());
+        }
+        older.push_back(path);
     }
     // A copy a running game holds could not go, and two copies stop the game: nothing is placed.
     for (const fs::path& path : older) {
@@ -710,6 +715,13 @@ bool InstallJob::placeJar(const std::string& folder, catalog::Message& stepError
         std::error_code ignored;
         fs::remove(path, ignored);
     }
+    // A link out of the folder is not followed, and a folder too full is looked at in part: what
+    // they hold stays unknown, and stays.
+    for (Skipped& place : skipped)
+        if (place.mayHoldCopies)
+            unreadable.push_back(catalog::msg("%1$s: %2$s", place.path, std::move(place.reason)));
+    std::lock_guard lock(mutex);
+    left = std::move(unreadable);
     return true;
 }
 

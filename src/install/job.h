@@ -17,6 +17,7 @@
 #include "files/files.h"
 #include "files/folder_lock.h"
 #include "cache/download_cache.h"
+#include "installed/copies.h"
 #include "install/packs.h"
 #include "install/plan.h"
 #include "net/http.h"
@@ -91,7 +92,7 @@ private:
     // release doesn't fit it.
     bool profileFits(catalog::Message& error);
     // Records which ZARNITH the jar about to go into `directory` replaces (under the mutex).
-    void noteReplaced(const std::filesystem::path& directory);
+    void noteReplaced(const std::vector<ModCopy>& copies);
     // Where the download waits for its check: beside the jar's final place when that is known
     // before the download, otherwise beside what the jar goes into.
     std::filesystem::path downloadTarget() const;
@@ -182,6 +183,7 @@ private:
     std::vector<catalog::Message> keptScripts;
     catalog::Message javaLine;
     catalog::Message eulaLine;
+    std::vector<catalog::Message> left;
 
     std::thread worker; // last: starts after every field above is ready
 };

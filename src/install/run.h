@@ -34,6 +34,9 @@ struct RunSnapshot {
     // Sentences for after the outcome, in the order they are told (a server's kept scripts, its
     // Java, its EULA); empty for most destinations.
     std::vector<catalog::Message> closingLines;
+    // Jars named like ZARNITH that placing left where they were, as they can't be read: each
+    // "<path>: it can't be read (<why>)".
+    std::vector<catalog::Message> left;
 };
 
 // An installation in progress, real or previewed. Owned and driven by one thread.

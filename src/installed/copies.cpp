@@ -168,8 +168,16 @@ void findCopies(const fs::path& modsFolder, const fs::path& root, std::vector<Mo
                 skipped.push_back({utf8FromPath(jar), linkLeadsOut(root)});
             continue;
         }
-        if (!fs::is_regular_file(jar, typeError))
+        const fs::file_status type = fs::status(jar, typeError);
+        if (typeError || fs::is_directory(type))
             continue;
+        if (!fs::is_regular_file(type)) {
+            // A pipe or a device where a jar would be: never opened, as reading could wait forever.
+            if (hasCopyName(utf8FromPath(jar.filename())))
+                // TRANSLATORS: why a jar named like ZARNITH can't be read; "it" is the jar.
+                copies.push_back({utf8FromPath(jar), {}, catalog::msg("it is not a regular file"), 0});
+            continue;
+        }
         const std::uintmax_t size = fs::file_size(jar, typeError);
         if (typeError)
             continue;
@@ -178,12 +186,23 @@ void findCopies(const fs::path& modsFolder, const fs::path& root, std::vector<Mo
     }
 }
 
+bool namesEntryOf(const fs::path& folder, std::string_view name)
+{
+    if (name.empty() || name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (utf8FromPath(it->path().filename()) == name)
+            return true;
+    return false;
+}
+
 std::optional<std::string> fileSha256(const fs::path& file)
 {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    const std::unique_ptr<std::FILE, Closer> handle(openForReading(file));
+    const std::unique_ptr<std::FILE, Closer> handle(openTargetForReading(file));
     if (!handle)
         return std::nullopt;
     Sha256 hasher;

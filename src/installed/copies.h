@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxModJsonBytes = 1u << 20;
 inline constexpr std::size_t kMaxFolderEntries = 10000;
 
 // The names the installer gives its jars, in any case: "zarnith-" then anything, then ".jar".
-// Installing removes older files of this name; a jar of this name that can't be read is
-// reported, never removed.
+// A jar of this name that can't be read is reported, never removed; the name alone never makes
+// a jar ZARNITH (other mods share the prefix).
 bool hasCopyName(std::string_view fileName);
 
 // One jar that is ZARNITH, or that is named like it but can't be read.
@@ -69,6 +69,11 @@ catalog::Message tooManyEntries();
 // True when `path`, with every link in it followed, is `root` or below it (root's own links
 // followed too). False when either can't be resolved.
 bool staysUnder(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// True when `name` is, byte for byte, the name of an entry directly in `folder`. Windows takes
+// other spellings for a folder ("my pack", "My Pack."), a drive ("C:") or a device ("NUL"):
+// a name given from outside names a folder only when it is the folder's own.
+bool namesEntryOf(const std::filesystem::path& folder, std::string_view name);
 
 // The SHA-256 of a file as 64 lower-case hex digits; nothing when it can't be read.
 std::optional<std::string> fileSha256(const std::filesystem::path& file);

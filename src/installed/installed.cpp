@@ -41,8 +41,20 @@ bool readLauncherFile(const fs::path& file, const fs::path& root, std::string& t
         reason = catalog::msg("it is too large");
         return false;
     }
-    catalog::Message error;
-    if (!readFile(file, text, error)) {
+    // The file just checked, never a link or a pipe put in its place since.
+    std::FILE* handle = openTargetForReading(file);
+    if (!handle) {
+        reason = catalog::msg("it can't be read");
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    std::size_t got = 0;
+    while (text.size() <= kMaxLauncherFileBytes && (got = std::fread(chunk, 1, sizeof chunk, handle)) > 0)
+        text.append(chunk, got);
+    const bool failed = std::ferror(handle) != 0 || text.size() > kMaxLauncherFileBytes;
+    std::fclose(handle);
+    if (failed) {
         reason = catalog::msg("it can't be read");
         return false;
     }
@@ -168,6 +180,19 @@ void listMinecraft(const fs::path& folder, Installed& installed)
         }
         if (!known)
             games.push_back({game, entry->versionId});
+    }
+    // The game folder the installer gives its installation, also once the player deleted the
+    // installation in the launcher: its copies are still ZARNITH's to list and remove.
+    const fs::path own = folder / "zarnith";
+    std::error_code ec;
+    if (fs::is_directory(own, ec)) {
+        bool known = false;
+        for (const GameFolder& seen : games) {
+            std::error_code same;
+            known = known || fs::equivalent(seen.path, own, same);
+        }
+        if (!known)
+            games.push_back({own, {}});
     }
     for (const GameFolder& game : games)
         addCopies(installed, Destination::MinecraftLauncher, game.path / "mods", folder, {}, {}, game.versionId);

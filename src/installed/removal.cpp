@@ -35,38 +35,83 @@ bool hasInstances(Destination destination)
            destination == Destination::CurseForge;
 }
 
-// The "zarnith" installation out of each profile list, each after its backup.
-bool removeLauncherEntries(const fs::path& folder, Removal& removal)
+// Rounds of reading a list the launcher rewrote meanwhile; a launcher writes it now and then, not
+// without pause.
+constexpr int kListRounds = 5;
+
+bool isSkipped(const Installed& installed, const fs::path& file)
+{
+    const std::string path = utf8FromPath(file);
+    for (const Skipped& skipped : installed.skipped)
+        if (skipped.path == path)
+            return true;
+    return false;
+}
+
+// The "zarnith" installation out of each profile list, each after its backup. A list the listing
+// could not read (too large, a link out of the folder) is left as it is, like the game folder it
+// may name: its line of what was left is the listing's.
+catalog::Message cancelledMessage() { return catalog::msg("Removal cancelled. Nothing more was changed."); }
+
+bool removeLauncherEntries(const fs::path& folder, const Installed& installed, const std::function<bool()>& cancelled,
+                           Removal& removal)
 {
     for (const char* name : {"launcher_profiles.json", "launcher_profiles_microsoft_store.json"}) {
         const fs::path file = folder / name;
         std::error_code ec;
-        if (!fs::is_regular_file(file, ec))
+        if (!fs::is_regular_file(file, ec) || isSkipped(installed, file))
             continue;
-        std::string text;
-        catalog::Message error;
-        if (!readFile(file, text, error)) {
-            // TRANSLATORS: %1$s is the reason, e.g. "couldn't open /home/…/launcher_profiles.json".
-            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+        bool settled = false; // removed, or nothing to remove
+        for (int round = 0; round < kListRounds && !settled; ++round) {
+            std::string text;
+            catalog::Message error;
+            if (!readFile(file, text, error)) {
+                // TRANSLATORS: %1$s is the reason, e.g. "couldn't open /home/…/launcher_profiles.json".
+                removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+                return false;
+            }
+            const std::optional<std::string> without = formats::withoutLauncherProfile(text, error);
+            if (!without) {
+                // TRANSLATORS: a file or folder left as it was; %1$s is its path, %2$s the reason.
+                removal.left.push_back(catalog::msg("%1$s: %2$s", utf8FromPath(file), error));
+                settled = true;
+                break;
+            }
+            if (*without == text) {
+                settled = true;
+                break;
+            }
+            if (cancelled && cancelled()) {
+                removal.error = cancelledMessage();
+                return false;
+            }
+            fs::path backup = file;
+            backup += ".zarnith-backup";
+            if (!writeAtomic(backup, text, error)) {
+                removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+                return false;
+            }
+            switch (writeAtomicUnlessChanged(file, text, *without, error)) {
+            case Replaced::ChangedMeanwhile:
+                continue; // read the launcher's new list
+            case Replaced::Failed:
+                removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
+                return false;
+            case Replaced::Done:
+                break;
+            }
+            // TRANSLATORS: a line of what was removed; %1$s is the launcher's list, %2$s the backup made of it.
+            removal.removed.push_back(
+                catalog::msg("the ZARNITH installation in %1$s (backup: %2$s)", utf8FromPath(file), utf8FromPath(backup)));
+            settled = true;
+        }
+        if (!settled) {
+            // TRANSLATORS: %1$s is the launcher's list of installations.
+            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s keeps changing. Close the "
+                                         "Minecraft Launcher, then try again.",
+                                         utf8FromPath(file));
             return false;
         }
-        const std::optional<std::string> without = formats::withoutLauncherProfile(text, error);
-        if (!without) {
-            // TRANSLATORS: a file or folder left as it was; %1$s is its path, %2$s the reason.
-            removal.left.push_back(catalog::msg("%1$s: %2$s", utf8FromPath(file), error));
-            continue;
-        }
-        if (*without == text)
-            continue;
-        fs::path backup = file;
-        backup += ".zarnith-backup";
-        if (!writeAtomic(backup, text, error) || !writeAtomic(file, *without, error)) {
-            removal.error = catalog::msg("Couldn't remove the ZARNITH installation: %1$s.", error);
-            return false;
-        }
-        // TRANSLATORS: a line of what was removed; %1$s is the launcher's list, %2$s the backup made of it.
-        removal.removed.push_back(
-            catalog::msg("the ZARNITH installation in %1$s (backup: %2$s)", utf8FromPath(file), utf8FromPath(backup)));
     }
     return true;
 }
@@ -96,7 +141,7 @@ std::optional<std::string> withoutLauncherProfile(std::string_view text, catalog
 
 } // namespace formats
 
-Removal removeZarnith(const Launcher& launcher, const std::string& instance)
+Removal removeZarnith(const Launcher& launcher, const std::string& instance, const std::function<bool()>& cancelled)
 {
     const fs::path folder = pathFromUtf8(launcher.folder);
     std::error_code ec;
@@ -110,7 +155,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     // Held for the whole removal, so an installation into the same folder waits for it.
     std::optional<FolderLock> lock;
     catalog::Message lockProblem;
-    switch (FolderLock::acquire(folder, kLockWaitSeconds, [] { return false; }, lock, lockProblem)) {
+    switch (FolderLock::acquire(folder, kLockWaitSeconds, cancelled, lock, lockProblem)) {
     case FolderLock::Outcome::Busy:
         return failed(
             catalog::msg("Another installation is writing to %1$s. Wait for it to finish, then try again.", launcher.folder));
@@ -119,12 +164,22 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
         // TRANSLATORS: %1$s is the lock file's path, %2$s why.
         return failed(catalog::msg("Couldn't lock %1$s (%2$s). Remove it, then try again. Nothing was changed.",
                                    utf8FromPath(folder / FolderLock::kFileName), std::move(lockProblem)));
+    case FolderLock::Outcome::Cancelled:
+        return failed(cancelledMessage());
     case FolderLock::Outcome::Locked:
     case FolderLock::Outcome::Unwritable: // the removals that follow say why they fail
     case FolderLock::Outcome::NoLocks:
-    case FolderLock::Outcome::Cancelled:
         break;
     }
+    // The lock file is the installer's too: it leaves with the rest.
+    struct LockRemover {
+        std::optional<FolderLock>& lock;
+        ~LockRemover()
+        {
+            if (lock)
+                lock->releaseAndRemove();
+        }
+    } lockRemover{lock};
 
     // One instance or profile of the launchers that keep several.
     fs::path instanceDir;
@@ -134,7 +189,7 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
                                                                                    : folder / "Instances";
         instanceDir = parent / pathFromUtf8(instance);
         if (instance.empty() || instance == "." || instance == ".." || instanceDir.filename() != pathFromUtf8(instance) ||
-            !fs::is_directory(instanceDir, ec))
+            !namesEntryOf(parent, instance) || !fs::is_directory(instanceDir, ec))
             // TRANSLATORS: %1$s is an instance's or profile's folder name, %2$s the folder that holds them.
             return failed(catalog::msg("There is no instance %1$s in %2$s.", instance, utf8FromPath(parent)));
     }
@@ -144,6 +199,9 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
 
     const Installed installed = listInstalled(launcher);
     Removal removal;
+    // The list first: a folder that can't take the list's backup or new text keeps its jars too.
+    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, installed, cancelled, removal))
+        return removal;
     for (const InstalledCopy& copy : installed.copies) {
         if (byInstance && copy.instance != instance)
             continue;
@@ -151,6 +209,10 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
             // TRANSLATORS: %1$s is a jar's path, %2$s why it can't be read.
             removal.left.push_back(catalog::msg("%1$s: it can't be read (%2$s)", copy.copy.path, copy.copy.problem));
             continue;
+        }
+        if (cancelled && cancelled()) {
+            removal.error = cancelledMessage();
+            return removal;
         }
         std::error_code removeError;
         if (!fs::remove(pathFromUtf8(copy.copy.path), removeError) && removeError) {
@@ -163,8 +225,6 @@ Removal removeZarnith(const Launcher& launcher, const std::string& instance)
     for (const Skipped& skipped : installed.skipped)
         if (skipped.mayHoldCopies && inInstance(skipped.path))
             removal.left.push_back(catalog::msg("%1$s: %2$s", skipped.path, skipped.reason));
-    if (launcher.destination == Destination::MinecraftLauncher && !removeLauncherEntries(folder, removal))
-        return removal;
     removal.outcome = removal.removed.empty() ? Removal::Outcome::NothingFound : Removal::Outcome::Removed;
     return removal;
 }

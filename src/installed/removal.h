@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@ struct Removal {
 // Worlds, settings, other mods, instance folders, version profiles, backups and packages stay;
 // so do jars named like ZARNITH that can't be read. Runs under the folder's installation lock;
 // every file is removed or replaced whole.
-Removal removeZarnith(const Launcher& launcher, const std::string& instance);
+// `cancelled` is asked before each file is changed: once it says so, nothing more is changed
+// and the removal fails with the cancellation's sentence.
+Removal removeZarnith(const Launcher& launcher, const std::string& instance,
+                      const std::function<bool()>& cancelled = {});
 
 namespace formats {
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "format/format.h"
 #include "installed/copies.h"
@@ -57,20 +58,19 @@ bool plainFolderName(std::string_view name)
 std::vector<UpdateCandidate> updateCandidates(const Installed& installed, const ReleaseFile& release)
 {
     std::vector<UpdateCandidate> candidates;
+    std::unordered_map<std::string, std::size_t> byInstance; // thousands of profiles stay linear
     for (const InstalledCopy& copy : installed.copies) {
         if (copy.destination != Destination::ModrinthApp && copy.destination != Destination::CurseForge)
             continue;
         if (!copy.copy.readable() || copy.instance.empty())
             continue; // a jar only named like ZARNITH is no reason to touch a profile
-        UpdateCandidate* known = nullptr;
-        for (UpdateCandidate& candidate : candidates)
-            if (candidate.instance == copy.instance)
-                known = &candidate;
-        if (known) {
-            if (compareVersions(copy.copy.version, known->version) > 0)
-                known->version = copy.copy.version;
+        if (const auto known = byInstance.find(copy.instance); known != byInstance.end()) {
+            UpdateCandidate& candidate = candidates[known->second];
+            if (compareVersions(copy.copy.version, candidate.version) > 0)
+                candidate.version = copy.copy.version;
             continue;
         }
+        byInstance.emplace(copy.instance, candidates.size());
         UpdateCandidate candidate;
         candidate.instance = copy.instance;
         candidate.name = copy.versions.name.empty() ? copy.instance : copy.versions.name;
@@ -134,7 +134,7 @@ bool instanceModsFolder(Destination destination, const fs::path& dataFolder, std
     // TRANSLATORS: %1$s is a profile's or instance's folder name, %2$s the folder that holds them.
     const catalog::Message shown = profile ? catalog::msg("There is no profile %1$s in %2$s.", instance, utf8FromPath(parent))
                                            : catalog::msg("There is no instance %1$s in %2$s.", instance, utf8FromPath(parent));
-    if (!plainFolderName(instance)) {
+    if (!plainFolderName(instance) || !namesEntryOf(parent, instance)) {
         error = shown;
         return false;
     }

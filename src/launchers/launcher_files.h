@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -54,9 +55,11 @@ std::optional<LauncherEntry> zarnithLauncherEntry(std::string_view text, catalog
 } // namespace formats
 
 // The Modrinth App's profiles from its app.db, by the profile's folder name under profiles/.
-// Either layout of the database; opened read-only without waiting for a lock and without
-// leaving a journal beside it. False, with a lower-case reason, when it can't be read.
+// Either layout of the database. Reads a private copy of the database and its log, so that the
+// app's files stay as they are, never waits for a lock, and gives up on a file made to be slow
+// or large to read (columns computed on reading, huge values, more than `budget` of work).
+// False, with a lower-case reason, when it can't be read.
 bool modrinthProfiles(const std::filesystem::path& database, std::map<std::string, PlaceVersions>& profiles,
-                      catalog::Message& error);
+                      catalog::Message& error, std::chrono::milliseconds budget = std::chrono::seconds(3));
 
 } // namespace zarnith

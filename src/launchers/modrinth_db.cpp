@@ -2,11 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "format/ascii.h"
 #include "files/files.h"
+#include "files/files_sys.h"
 #include "release/untrusted_text.h"
 
 namespace zarnith {
@@ -17,6 +22,11 @@ namespace {
 
 // More profiles than anyone keeps; the rest are not read.
 constexpr int kMaxProfiles = 10000;
+// The app's database holds its caches too; far beyond this it is not the app's.
+constexpr std::uint64_t kMaxDatabaseBytes = 256u << 20;
+// Paths, names and versions are short; a longer value is refused, not read.
+constexpr int kMaxValueBytes = 1 << 20;
+constexpr sqlite3_int64 kMaxSqliteMemory = 64 << 20;
 
 struct DatabaseCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -37,22 +47,10 @@ std::string fileUri(const std::string& path)
     return uri;
 }
 
-// A write-ahead-log database, by the format bytes of its header.
-bool usesWal(const fs::path& database)
-{
-    std::FILE* file = openForReading(database);
-    if (!file)
-        return false;
-    unsigned char header[20] = {};
-    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
-    std::fclose(file);
-    return read && header[18] == 2 && header[19] == 2;
-}
-
 bool isPresent(const fs::path& path)
 {
     std::error_code ec;
-    return fs::exists(path, ec);
+    return fs::exists(fs::symlink_status(path, ec)) && !ec;
 }
 
 std::string columnText(sqlite3_stmt* statement, int column)
@@ -62,14 +60,24 @@ std::string columnText(sqlite3_stmt* statement, int column)
     return isSafeName(value) ? value : std::string();
 }
 
-bool hasTable(sqlite3* db, const char* name)
+enum class Table { Missing, Plain, Computed };
+
+// Whether the table is there, and whether reading it would make SQLite compute anything:
+// generated columns, hidden ones and virtual tables all run code of the file's choosing.
+Table tableKind(sqlite3* db, const char* name)
 {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &raw, nullptr) != SQLITE_OK)
-        return false;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT upper(substr(ltrim(sql), 1, 14)) = 'CREATE VIRTUAL', "
+                           "(SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden <> 0) "
+                           "FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return Table::Missing;
     const Statement statement(raw);
     sqlite3_bind_text(raw, 1, name, -1, SQLITE_STATIC);
-    return sqlite3_step(raw) == SQLITE_ROW;
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return Table::Missing;
+    return sqlite3_column_int(raw, 0) != 0 || sqlite3_column_int64(raw, 1) != 0 ? Table::Computed : Table::Plain;
 }
 
 catalog::Message failure(sqlite3* db)
@@ -78,45 +86,159 @@ catalog::Message failure(sqlite3* db)
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         // TRANSLATORS: why the Modrinth App's profiles can't be read, as are the next ones.
         return catalog::msg("the Modrinth App's database is locked");
+    if (code == SQLITE_TOOBIG || code == SQLITE_NOMEM)
+        return catalog::msg("the Modrinth App's database holds a value too large to read");
+    if (code == SQLITE_INTERRUPT)
+        return catalog::msg("the Modrinth App's database took too long to read");
     // TRANSLATORS: %1$s is SQLite's own reason, in English.
     return catalog::msg("the Modrinth App's database can't be read (%1$s)", sqlite3_errstr(code));
+}
+
+// A folder of this run's own under the system's temporary folder, removed with what it holds.
+class PrivateFolder {
+public:
+    bool make()
+    {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec)
+            return false;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const fs::path candidate = base / ("zarnith-read-" + files_sys::randomHex(16));
+            if (fs::create_directory(candidate, ec)) {
+                path = candidate;
+                fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+                return true;
+            }
+        }
+        return false;
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+enum class Copied { Done, Missing, Failed, TooLarge };
+
+// Copies a regular file of at most `limit` bytes; a pipe or device in its place is never waited for.
+Copied copyFile(const fs::path& from, const fs::path& to, std::uint64_t limit)
+{
+    if (!isPresent(from))
+        return Copied::Missing;
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    const std::unique_ptr<std::FILE, Closer> in(openTargetForReading(from));
+    if (!in)
+        return Copied::Failed;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::vector<char> chunk(1 << 16);
+    std::uint64_t total = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
+        total += got;
+        if (total > limit)
+            return Copied::TooLarge;
+        out.write(chunk.data(), static_cast<std::streamsize>(got));
+    }
+    out.close();
+    return std::ferror(in.get()) || !out ? Copied::Failed : Copied::Done;
+}
+
+// A rollback journal with contents: a writer is at work (its header is only filled in when it
+// commits), or one was cut off. Either way the main file alone is not the database.
+bool busyJournal(const fs::path& journal)
+{
+    std::error_code ec;
+    return isPresent(journal) && fs::file_size(journal, ec) > 0 && !ec;
+}
+
+struct Deadline {
+    std::chrono::steady_clock::time_point end;
+};
+
+int pastDeadline(void* context)
+{
+    return std::chrono::steady_clock::now() > static_cast<Deadline*>(context)->end ? 1 : 0;
 }
 
 } // namespace
 
 bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersions>& profiles,
-                      catalog::Message& error)
+                      catalog::Message& error, std::chrono::milliseconds budget)
 {
     std::error_code ec;
     if (!fs::is_regular_file(database, ec)) {
         error = catalog::msg("the Modrinth App's database is missing");
         return false;
     }
-    // Reading must leave no -wal or -shm file behind. A write-ahead-log database without both
-    // of them (the app is closed) is read as immutable: its main file then holds everything.
-    std::string uri = fileUri(utf8FromPath(database)) + "?mode=ro";
     fs::path wal = database;
-    fs::path shm = database;
+    fs::path journal = database;
     wal += "-wal";
-    shm += "-shm";
-    if (usesWal(database) && !(isPresent(wal) && isPresent(shm)))
-        uri += "&immutable=1";
+    journal += "-journal";
+    if (busyJournal(journal)) {
+        error = catalog::msg("the Modrinth App's database is locked");
+        return false;
+    }
+    // SQLite may write beside any database it opens (it rebuilds a write-ahead log's index, rolls
+    // back a cut-off transaction), and the app's files are never ours to change: it reads a copy
+    // of the database and its log, made in a folder of its own.
+    PrivateFolder folder;
+    if (!folder.make()) {
+        error = catalog::msg("the Modrinth App's database can't be opened");
+        return false;
+    }
+    const fs::path copy = folder.path / "app.db";
+    fs::path copyWal = copy;
+    copyWal += "-wal";
+    const Copied main = copyFile(database, copy, kMaxDatabaseBytes);
+    const Copied log = main == Copied::Done ? copyFile(wal, copyWal, kMaxDatabaseBytes) : Copied::Missing;
+    if (main == Copied::TooLarge || log == Copied::TooLarge) {
+        error = catalog::msg("the Modrinth App's database is too large to read");
+        return false;
+    }
+    if (main != Copied::Done || log == Copied::Failed) {
+        error = catalog::msg("the Modrinth App's database can't be read (%1$s)", sqlite3_errstr(SQLITE_CANTOPEN));
+        return false;
+    }
 
+    // Bounded in memory for the whole process (nothing else here uses SQLite) and in time.
+    static const bool limited = [] {
+        sqlite3_hard_heap_limit64(kMaxSqliteMemory);
+        return true;
+    }();
+    (void)limited;
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int opened = sqlite3_open_v2(fileUri(utf8FromPath(copy)).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
     const Database db(raw);
     if (opened != SQLITE_OK) {
         error = db ? failure(db.get()) : catalog::msg("the Modrinth App's database can't be opened");
         return false;
     }
-    sqlite3_busy_timeout(db.get(), 0); // a locked database means "unknown", never a wait
+    sqlite3_busy_timeout(db.get(), 0);
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db.get(), SQLITE_LIMIT_SQL_LENGTH, kMaxValueBytes);
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 64);
+    Deadline deadline{std::chrono::steady_clock::now() + budget};
+    sqlite3_progress_handler(db.get(), 1000, pastDeadline, &deadline);
 
     // Older apps keep one row per profile; since mid-2026 instances and their content sets.
+    const Table instances = tableKind(db.get(), "instances");
+    const Table sets = instances == Table::Missing ? Table::Missing : tableKind(db.get(), "instance_content_sets");
+    const Table single = sets == Table::Missing ? tableKind(db.get(), "profiles") : Table::Missing;
+    if (instances == Table::Computed || sets == Table::Computed || single == Table::Computed) {
+        error = catalog::msg("the Modrinth App's database has columns it computes as it is read");
+        return false;
+    }
     const char* query = nullptr;
-    if (hasTable(db.get(), "instances") && hasTable(db.get(), "instance_content_sets"))
+    if (sets == Table::Plain)
         query = "SELECT i.path, s.game_version, s.loader, s.loader_version, i.name FROM instances i "
                 "JOIN instance_content_sets s ON s.instance_id = i.id ORDER BY s.rowid";
-    else if (hasTable(db.get(), "profiles"))
+    else if (single == Table::Plain)
         query = "SELECT path, game_version, mod_loader, mod_loader_version, name FROM profiles ORDER BY rowid";
     if (!query) {
         if (sqlite3_errcode(db.get()) != SQLITE_OK && sqlite3_errcode(db.get()) != SQLITE_ROW &&

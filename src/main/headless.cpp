@@ -233,8 +233,7 @@ int runHeadless(const CommandLine& commandLine)
     // The job is gone and so is every temporary it wrote; what it reached is reported as it is
     // (a last step that was already writing finishes) before an interruption ends the program.
     if (snapshot.failed) {
-        const std::string failure = snapshot.error.str();
-        const net::MessageParts error = net::splitDetail(failure);
+        const net::MessageTexts error = net::splitDetail(snapshot.error);
         printLine(stderr, failedLine(failureLine(error.text, error.detail)));
     } else {
         if (!snapshot.packFile.empty())
@@ -246,6 +245,8 @@ int runHeadless(const CommandLine& commandLine)
         if (const std::string replaced = replacedText(snapshot.replacedVersion, snapshot.repaired, snapshot.version).str();
             !replaced.empty())
             printLine(stdout, replaced);
+        for (const catalog::Message& line : snapshot.left)
+            printLine(stdout, "  " + catalog::tr("left: %1$s", line));
         if (snapshot.listSigned)
             printLine(stdout, catalog::tr("The release list was signed by ZARNITH's key."));
         for (const catalog::Message& line : snapshot.closingLines)

@@ -262,15 +262,27 @@ int runStatus(const CommandLine& commandLine)
     const std::optional<std::vector<ReleaseFile>> releases = readReleases(config.source, signer);
     const std::optional<ReleaseFile> offered =
         releases ? pickLatest(*releases, config.source.profileId) : std::optional<ReleaseFile>();
+    // A copy can only be intact at the size of a listed release: others need no digest.
+    const auto listedSize = [&](std::uint64_t size) {
+        if (!releases)
+            return false;
+        for (const ReleaseFile& release : *releases)
+            if (release.profileId == config.source.profileId && release.sizeBytes == size)
+                return true;
+        return false;
+    };
     bool changed = false;
+    bool damaged = false;
     for (Row& row : rows) {
         const ModCopy& copy = row.copy.copy;
-        if (copy.readable() && copy.size <= kMaxReleaseBytes)
+        if (copy.readable() && copy.size <= kMaxReleaseBytes && listedSize(copy.size))
             row.sha256 = fileSha256(pathFromUtf8(copy.path)).value_or("");
         row.state = copyState(copy, row.sha256, releases ? &*releases : nullptr, config.source.profileId);
         if (offered && copy.readable())
             row.offered = compareVersions(copy.version, offered->version);
         changed = changed || row.state == CopyState::Changed;
+        // A cut download or copy: as damaged as a changed one.
+        damaged = damaged || row.state == CopyState::Unreadable;
     }
 
     if (json) {
@@ -281,11 +293,21 @@ int runStatus(const CommandLine& commandLine)
             printLine(stdout, rowText(row, offered));
         if (rows.empty())
             printLine(stdout, catalog::tr("No ZARNITH was found."));
+        std::size_t unreadable = 0;
+        for (const Row& row : rows)
+            unreadable += row.state == CopyState::Unreadable ? 1 : 0;
+        if (unreadable > 0)
+            // TRANSLATORS: after the list of copies; %1$s is how many jars can't be read.
+            printLine(stdout, catalog::trn("%1$s jar named like ZARNITH can't be read (a cut download or copy?). "
+                                           "Install ZARNITH there again to repair it.",
+                                           "%1$s jars named like ZARNITH can't be read (cut downloads or copies?). "
+                                           "Install ZARNITH there again to repair them.",
+                                           unreadable, unreadable));
         for (const Skipped& s : skipped)
             // TRANSLATORS: in --status text: %1$s a folder or file not looked into, %2$s why.
             printLine(stderr, catalog::tr("Skipped %1$s: %2$s.", s.path, s.reason));
     }
-    return changed || !releases ? 1 : 0;
+    return changed || damaged || !releases ? 1 : 0;
 }
 
 } // namespace zarnith

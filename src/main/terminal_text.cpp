@@ -47,6 +47,19 @@ std::size_t decodeUtf8(std::string_view text, std::uint32_t& codePoint)
     return length;
 }
 
+// "\x" and two hex digits or "\u" and four, as escapeControls writes them; a Windows path's
+// "\users" is none.
+bool looksLikeEscape(std::string_view text)
+{
+    const std::size_t digits = text.size() > 1 && text[1] == 'x' ? 2 : text.size() > 1 && text[1] == 'u' ? 4 : 0;
+    if (digits == 0 || text.size() < 2 + digits)
+        return false;
+    for (std::size_t i = 2; i < 2 + digits; ++i)
+        if (std::string_view(ascii::kLowerHexDigits).find(text[i]) == std::string_view::npos)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string escapeControls(std::string_view text)
@@ -55,6 +68,11 @@ std::string escapeControls(std::string_view text)
     out.reserve(text.size());
     while (!text.empty()) {
         const auto lead = static_cast<unsigned char>(text.front());
+        if (lead == '\\' && looksLikeEscape(text)) {
+            out += "\\\\"; // a name's own "\x1b" must not read like one of the escapes below
+            text.remove_prefix(1);
+            continue;
+        }
         if (lead >= 0x20 && lead < 0x7F) {
             out.push_back(text.front());
             text.remove_prefix(1);

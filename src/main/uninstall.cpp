@@ -7,6 +7,7 @@
 #include "launchers/launchers.h"
 #include "installed/removal.h"
 #include "main/console.h"
+#include "main/interruption.h"
 #include "main/terminal_text.h"
 
 namespace zarnith {
@@ -26,9 +27,12 @@ void printLine(std::FILE* stream, const std::string& line)
 int runUninstall(const CommandLine& commandLine)
 {
     keepRunningWhenReaderLeaves(); // a reader that goes away must not stop a removal halfway
+    // As for an installation: the first Ctrl+C or SIGTERM stops before the next file changes,
+    // the file being written is finished or taken back, and the program then ends by the signal.
+    catchInterruptions();
     const Destination destination = targetFromName(commandLine.uninstallFrom).value_or(Destination::OtherFolder);
     const Launcher launcher = inspectFolder(destination, commandLine.folder);
-    const Removal removal = removeZarnith(launcher, commandLine.instance);
+    const Removal removal = removeZarnith(launcher, commandLine.instance, interrupted);
 
     for (const catalog::Message& line : removal.removed)
         // TRANSLATORS: an indented line for each thing a removal took out; %1$s names it.
@@ -43,6 +47,8 @@ int runUninstall(const CommandLine& commandLine)
             // TRANSLATORS: fabric-server-launch.jar, start.sh and start.bat are file names.
             printLine(stdout, catalog::tr("Fabric's server launcher (fabric-server-launch.jar) and the start scripts "
                                           "stay: the server starts without ZARNITH."));
+        if (interrupted())
+            endByInterruption();
         return 0;
     case Removal::Outcome::NothingFound:
         // TRANSLATORS: %1$s is a folder.
@@ -52,6 +58,8 @@ int runUninstall(const CommandLine& commandLine)
         break;
     }
     printLine(stderr, removal.error.str());
+    if (interrupted())
+        endByInterruption();
     return 1;
 }
 

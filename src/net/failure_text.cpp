@@ -175,6 +175,13 @@ catalog::Message withDetail(catalog::Message message, std::string_view detail)
                                   {std::move(message), catalog::Message::verbatim(std::string(detail))});
 }
 
+MessageTexts splitDetail(const catalog::Message& message)
+{
+    if (message.id() == kWithDetail && message.arguments().size() == 2)
+        return {message.arguments()[0].str(), message.arguments()[1].str()};
+    return {message.str(), {}};
+}
+
 MessageParts splitDetail(std::string_view message)
 {
     const std::size_t newline = message.find('\n');

@@ -41,4 +41,12 @@ struct MessageParts {
 };
 MessageParts splitDetail(std::string_view message);
 
+// The same from the message itself, in the current language: a newline inside the sentence
+// (from a name the player typed) never passes for the start of the detail.
+struct MessageTexts {
+    std::string text;
+    std::string detail;
+};
+MessageTexts splitDetail(const catalog::Message& message);
+
 } // namespace zarnith::net

@@ -134,9 +134,13 @@ TEST_F(ManageTest, StateLineInEachState) {
          "The ZARNITH here differs from release 1.0.3: installing repairs it"},
         {"unverified", same, "zarnith-1.0.3.jar", true, false,
          "ZARNITH 1.0.3 is here. Without the release list it can't be checked."},
-        {"unreadable", "not a jar", "zarnith-old.jar", true, true,
+        // Only the new jar's own name replaces a jar that can't be read: it may be another mod.
+        {"unreadable", "not a jar", "zarnith-1.0.3.jar", true, true,
          "A jar named like ZARNITH here can't be read: installing replaces it"},
-        {"renamed", older, "my-copy.jar", true, true, "ZARNITH 1.0.2 is in zarnith/mods: installing leaves it as it is"},
+        {"unreadable, another name", "not a jar", "zarnith-old.jar", true, true,
+         "A jar named like ZARNITH is in zarnith/mods: installing leaves it as it is"},
+        // A ZARNITH is replaced whatever its name.
+        {"renamed", older, "my-copy.jar", true, true, "ZARNITH 1.0.2 is here: installing replaces it with 1.0.3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

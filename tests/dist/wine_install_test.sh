@@ -68,6 +68,13 @@ sha() { sha256sum "$1" | cut -d' ' -f1; }
 # Every file below a folder with its SHA-256, sorted by name.
 snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum); }
 
+# A jar of the earlier release: installing replaces a jar by the id in its fabric.mod.json.
+old_jar() { # path
+  python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr(zipfile.ZipInfo("fabric.mod.json"), "{\"id\": \"zarnith\", \"version\": \"1.0.2\"}")' "$1"
+}
+
 # Lays out each launcher as it is before the installation.
 lay_out() { # profile folder
   local at=$1
@@ -78,9 +85,9 @@ lay_out() { # profile folder
   cp -r "$fixtures/prism" "$at/AppData/Roaming/PrismLauncher"
   # The earlier release, in the installation's own game folder and in the other folder.
   mkdir -p "$at/AppData/Roaming/.minecraft/zarnith/mods"
-  printf 'ZARNITH 1.0.2 jar\n' >"$at/AppData/Roaming/.minecraft/zarnith/mods/zarnith-1.0.2.jar"
+  old_jar "$at/AppData/Roaming/.minecraft/zarnith/mods/zarnith-1.0.2.jar"
   printf 'a world\n' >"$at/AppData/Roaming/.minecraft/zarnith/options.txt"
-  printf 'ZARNITH 1.0.2 jar\n' >"$at/Desktop/jars/zarnith-1.0.2.jar"
+  old_jar "$at/Desktop/jars/zarnith-1.0.2.jar"
   printf 'another mod\n' >"$at/Desktop/jars/sodium.jar"
 }
 

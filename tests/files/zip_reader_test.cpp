@@ -43,7 +43,6 @@ TEST(ZipReader, FindsStoredAndDeflatedMembers)
         {"deflated, last", makeZip({{"a.class", std::string(5000, 'x')}, {"fabric.mod.json", kJson}})},
         {"stored, first", makeZip({{"fabric.mod.json", kJson, false}, {"a.class", "y"}})},
         {"after a comment", makeZip({{"fabric.mod.json", kJson}}, "a comment with PK\x05\x06 inside")},
-        {"first of two of that name", makeZip({{"fabric.mod.json", kJson}, {"fabric.mod.json", "{}"}})},
         {"empty member", makeZip({{"fabric.mod.json", ""}})},
     };
     for (const Case& c : cases) {
@@ -99,6 +98,10 @@ TEST(ZipReader, RefusesWhatItCannotTrust)
         {"size claims more", makeZip({ZipMemberSpec("fabric.mod.json", kJson).withSize(5000)}), "doesn't inflate"},
         {"stored sizes differ", makeZip({ZipMemberSpec("fabric.mod.json", kJson, false).withSize(10)}), "sizes differ"},
         {"damaged stream", damaged, "damaged ZIP archive"},
+        // Readers differ in which of two members of one name they take (Fabric takes the last).
+        {"two of the name", makeZip({{"fabric.mod.json", kJson}, {"fabric.mod.json", "{}"}}), "two members have the same name"},
+        {"two of another name", makeZip({{"a.class", "x"}, {"fabric.mod.json", kJson}, {"a.class", "y"}}),
+         "two members have the same name"},
     };
     for (const Case& c : cases) {
         std::string out = "untouched";

@@ -112,6 +112,23 @@ TEST_F(FolderLockTest, ARunGoesOnOnceTheOtherEndsAndTheLockFileStays)
     EXPECT_EQ(FolderLock::acquire(temp.path(), 0, {}, held, problem), FolderLock::Outcome::Locked);
 }
 
+// A removal takes the lock file out as it lets go: the run that waited on the old file opens the
+// new one, and a third run then waits for it instead of locking a file nobody else sees.
+TEST_F(FolderLockTest, AWaiterOnARemovedLockFileLocksTheNewOne)
+{
+    std::optional<FolderLock> waiter;
+    FolderLock::Outcome outcome = FolderLock::Outcome::Refused;
+    std::thread waiting([&] { outcome = FolderLock::acquire(temp.path(), 5, {}, waiter, problem); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // it waits on the file by now
+    held->releaseAndRemove();
+    waiting.join();
+    ASSERT_EQ(outcome, FolderLock::Outcome::Locked);
+    EXPECT_TRUE(fs::is_regular_file(temp / FolderLock::kFileName));
+    std::optional<FolderLock> third;
+    catalog::Message thirdProblem;
+    EXPECT_EQ(FolderLock::acquire(temp.path(), 0.3, {}, third, thirdProblem), FolderLock::Outcome::Busy);
+}
+
 TEST(FolderLock, AFolderThatCantBeWrittenLeavesTheWordsToTheWrite)
 {
     TempFolder temp;

@@ -18,6 +18,7 @@
 #include "support/message_text.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
+#include "support/test_jar.h"
 
 // Installations that need what only Linux gives a test: links, small file systems mounted for it,
 // and a look into a live run's temporary (on Windows the run holds it against every other opener).
@@ -57,8 +58,11 @@ TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
 
     TempFolder temp;
     const fs::path mods = temp / "mods";
-    ASSERT_TRUE(test::writeTestFile(mods / "ZARNITH-1.0.2.jar", "old"));
-    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.2.JAR", "old"));
+    ASSERT_TRUE(test::writeTestFile(mods / "ZARNITH-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.2.JAR", test::modJar("zarnith", "1.0.1")));
+    ASSERT_TRUE(test::writeTestFile(mods / "Zarnith renamed.jar", test::modJar("zarnith", "1.0.0")));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-addon.jar", test::modJar("zarnith-addon", "1.0")));
+    ASSERT_TRUE(test::writeTestFile(mods / "zarnith-cut.jar", "not an archive"));
     ASSERT_TRUE(test::writeTestFile(mods / "zarnith-1.0.3.jar", "stale copy of the same name"));
     ASSERT_TRUE(test::writeTestFile(mods / "zarnith-notes.txt", "keep"));
     ASSERT_TRUE(test::writeTestFile(mods / "other-mod.jar", "keep"));
@@ -75,9 +79,18 @@ TEST(InstallJobTest, CopiesTheVerifiedJarAndRemovesOnlyOlderCopies)
     EXPECT_EQ(done.progress, 1.0f);
     EXPECT_EQ(done.version, "1.0.3");
     EXPECT_TRUE(test::readTestFile(mods / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";
-    // The link is removed, the file it points to stays where it is.
+    // Only the jars that are ZARNITH go. A link out of the folder, another mod named like it and
+    // a jar that can't be read stay, and the last two are named.
     EXPECT_EQ(entries(mods), (std::set<std::string>{"zarnith-1.0.3.jar", "zarnith-notes.txt", "other-mod.jar", "zarnith-old.jar",
+                                                    "zarnith-addon.jar", "zarnith-cut.jar", "zarnith-link.jar",
                                                     ".zarnith-install.lock"}));
+    std::vector<std::string> left;
+    for (const catalog::Message& line : done.left)
+        left.push_back(line.str());
+    EXPECT_EQ(left, (std::vector<std::string>{(mods / "zarnith-cut.jar").string() + ": it can't be read (not a ZIP archive)",
+                                              (mods / "zarnith-link.jar").string() + ": it is a link that leads out of " +
+                                                  mods.string()}));
+    EXPECT_EQ(done.replacedVersion, "1.0.2");
     EXPECT_EQ(test::readTestFile(temp / "elsewhere" / "zarnith-0.9.jar"), "outside the folder");
     EXPECT_EQ(server.hits("/v1/downloads.json"), 1);
 }
@@ -173,6 +186,38 @@ TEST(InstallJobTest, CancelDuringTheDownloadWritesNothing)
     EXPECT_EQ(done.error, kCancelled);
     EXPECT_EQ(states(done), (std::vector<S>{S::Done, S::Running, S::Pending, S::Pending}));
     EXPECT_EQ(entries(temp.path()), std::set<std::string>{".zarnith-install.lock"});
+}
+
+// The profile being updated is renamed while its jar downloads into it: the run fails, and the
+// half-downloaded temporary goes from wherever the profile now is.
+TEST(InstallJobTest, AProfileRenamedDuringTheDownloadKeepsNoTemporary)
+{
+    ServedRelease served;
+    served.bytes = test::modJar("zarnith", "1.0.3") + std::string(200000, 'p');
+    test::DestinationRig rig(served);
+    rig.server.route(rig.server.artifactUrl(rig.served).substr(rig.server.origin().size()),
+                     HttpReply::stall(rig.served.bytes, 1000));
+    TempFolder temp;
+    const fs::path data = temp / "curseforge";
+    const fs::path profile = data / "Instances" / "Survival";
+    ASSERT_TRUE(test::writeTestFile(profile / "minecraftinstance.json",
+                                    R"({"name":"Survival","gameVersion":"1.21.11","baseModLoader":{"name":"fabric-0.17.3-1.21.11","type":4}})"));
+    ASSERT_TRUE(test::writeTestFile(profile / "mods" / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+
+    InstallJob::Context context = rig.context(Destination::CurseForge, data.string());
+    context.choice.instance = "Survival";
+    InstallJob job(std::move(context));
+    ASSERT_TRUE(rig.server.waitForStalls());
+    fs::rename(profile, data / "Instances" / "Renamed");
+    rig.server.releaseStalls();
+    const RunSnapshot done = waitUntilFinished(job);
+    EXPECT_TRUE(done.failed);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+        if (entry.path().filename().string().ends_with(".zarnith-tmp"))
+            left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(data / "Instances" / "Renamed" / "mods" / "zarnith-1.0.2.jar"));
 }
 
 } // namespace

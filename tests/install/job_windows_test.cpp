@@ -11,6 +11,7 @@
 
 #include "support/destination_rig.h"
 #include "support/temp_folder.h"
+#include "support/test_jar.h"
 
 namespace zarnith {
 namespace {
@@ -32,7 +33,7 @@ TEST(InstallJobWindows, ACopyHeldByARunningGameStopsTheRunBeforeAnyChange)
         TempFolder temp;
         const fs::path mods = temp / "mods";
         ASSERT_TRUE(test::writeTestFile(mods / jarName, "the jar the game loaded"));
-        ASSERT_TRUE(test::writeTestFile(mods / "zarnith-0.9.jar", "an older copy"));
+        ASSERT_TRUE(test::writeTestFile(mods / "zarnith-0.9.jar", test::modJar("zarnith", "0.9")));
         ASSERT_TRUE(test::writeTestFile(mods / "other-mod.jar", "keep"));
         const HANDLE game = ::CreateFileW((mods / held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -44,7 +45,7 @@ TEST(InstallJobWindows, ACopyHeldByARunningGameStopsTheRunBeforeAnyChange)
         EXPECT_EQ(refused.error, "Close Minecraft and its launcher, then try again.");
         EXPECT_EQ(entries(mods), (std::set<std::string>{jarName, "zarnith-0.9.jar", "other-mod.jar", ".zarnith-install.lock"}));
         EXPECT_EQ(test::readTestFile(mods / jarName), "the jar the game loaded");
-        EXPECT_EQ(test::readTestFile(mods / "zarnith-0.9.jar"), "an older copy");
+        EXPECT_EQ(test::readTestFile(mods / "zarnith-0.9.jar"), test::modJar("zarnith", "0.9"));
 
         // With the game closed the same run goes through.
         const RunSnapshot done = test::runJob(rig.context(Destination::OtherFolder, utf8FromPath(mods)));

@@ -3,6 +3,7 @@
 //   build-<dir>/tests/install_launcher_profile_benchmark
 // and compare the time per member across the sizes: it should stay flat.
 #include "install/launcher_profile.h"
+#include "installed/removal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,25 @@ void mergeIntoForeignProfiles(benchmark::State& state)
 }
 
 BENCHMARK(mergeIntoForeignProfiles)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+
+// Taking ZARNITH's entry out of the same files, as a removal does.
+void removeFromForeignProfiles(benchmark::State& state)
+{
+    std::string text = launcherFile(std::size_t(state.range(0)));
+    text.insert(text.size() - 2, R"(,"zarnith":{"name":"ZARNITH","type":"custom"})");
+    for (auto _ : state) {
+        zarnith::catalog::Message error;
+        auto without = zarnith::formats::withoutLauncherProfile(text, error);
+        if (!without || *without == text) {
+            state.SkipWithError("the entry was not taken out");
+            return;
+        }
+        benchmark::DoNotOptimize(without);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+
+BENCHMARK(removeFromForeignProfiles)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

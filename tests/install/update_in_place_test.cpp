@@ -318,6 +318,12 @@ TEST(UpdateInPlace, AProfileTheReleaseDoesNotFitOrCannotBeFoundFailsBeforeAnyDow
         {"Gone", "There is no profile Gone in " + profiles + "."},
         {"../../elsewhere", "There is no profile ../../elsewhere in " + profiles + "."},
         {"Real/../../../elsewhere", "There is no profile Real/../../../elsewhere in " + profiles + "."},
+        // Names Windows takes for the folder Real, for a drive, or for a device: only the folder's own name counts.
+        {"real", "There is no profile real in " + profiles + "."},
+        {"Real.", "There is no profile Real. in " + profiles + "."},
+        {"Real ", "There is no profile Real  in " + profiles + "."},
+        {"C:", "There is no profile C: in " + profiles + "."},
+        {"NUL", "There is no profile NUL in " + profiles + "."},
         {"Older", "ZARNITH can't be updated in place in Older World: it is for Minecraft 1.20.1; this release is for "
                   "1.21.11. Nothing was changed."},
         {"Unrecorded", "ZARNITH can't be updated in place in Unrecorded: its Minecraft and loader versions are "
@@ -360,8 +366,9 @@ TEST(UpdateInPlace, TheRunReportsWhatItReplaced)
          "The ZARNITH 1.0.3 here was intact; it was installed again."},
         {"a newer copy", {{"zarnith-1.1.0.jar", test::modJar("zarnith", "1.1.0")}}, "1.1.0", false,
          "Replaced ZARNITH 1.1.0, which is newer than this release."},
-        // Another name is not replaced, so it is no report either.
-        {"a renamed copy", {{"my-zarnith.jar", test::modJar("zarnith", "1.0.2")}}, "", false, ""},
+        // A ZARNITH under another name is replaced too, and another mod of ZARNITH's name is not.
+        {"a renamed copy", {{"my-zarnith.jar", test::modJar("zarnith", "1.0.2")}}, "1.0.2", false, "Updated from 1.0.2."},
+        {"another mod of the name", {{"zarnith-addon-2.0.jar", test::modJar("zarnith-addon", "2.0")}}, "", false, ""},
     };
     for (const Case& c : cases) {
         TempFolder temp;

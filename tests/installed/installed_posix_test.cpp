@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "installed/copies.h"
 #include "files/files.h"
+#include "files/zip_reader.h"
 #include "support/message_text.h"
 #include "listing_probe.h"
 #include "support/temp_folder.h"
@@ -91,6 +93,25 @@ TEST(Installed, PrismInstancesWithTheirVersions)
                                                                  "ZARNITH|zarnith-1.0.2.jar|1.0.2|1.21.11|fabric|0.17.3"}));
     EXPECT_TRUE(skippedHas(installed, "Linked: it is a link that leads out of"));
     EXPECT_TRUE(skippedHas(installed, "mmc-pack.json: it has no list of components; the versions of its instance are unknown"));
+}
+
+// A copy or a launcher's file swapped for a pipe after the listing looked at it: every read
+// gives up at once instead of waiting for a writer that never comes.
+TEST(Installed, APipeInPlaceOfAFileIsNeverWaitedFor)
+{
+    TempFolder temp;
+    const fs::path pipe = temp / "zarnith-1.0.2.jar";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(fileSha256(pipe), std::nullopt);
+    std::string text;
+    catalog::Message error;
+    EXPECT_FALSE(readFile(pipe, text, error));
+    EXPECT_EQ(formats::zipFileMember(pipe, "fabric.mod.json", kMaxModJsonBytes, text, error), formats::ZipOutcome::Refused);
+
+    // Listed among the unreadable copies, as a jar named like ZARNITH that can't be read.
+    const Installed installed = listInstalled({Destination::OtherFolder, temp.string(), true});
+    ASSERT_EQ(installed.copies.size(), 1u);
+    EXPECT_FALSE(installed.copies[0].copy.readable());
 }
 
 } // namespace

@@ -219,6 +219,71 @@ TEST(Installed, AnUnreadableModrinthDatabaseMeansVersionsUnknown)
     EXPECT_FALSE(fs::exists(temp / "missing.db"));
 }
 
+// The app cut off with its latest change only in the write-ahead log: that change counts, and
+// the app's files stay exactly as they are (no index rebuilt beside them).
+TEST(Installed, AModrinthLogWithoutItsIndexIsReadWithoutTouchingIt)
+{
+    TempFolder temp;
+    const fs::path live = temp / "live";
+    fs::create_directories(live);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(utf8FromPath(live / "app.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE profiles (path TEXT, name TEXT, game_version TEXT, mod_loader TEXT, mod_loader_version TEXT);"
+                           "INSERT INTO profiles VALUES ('A', 'A', '1.20.1', 'forge', '47');"
+                           "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint=0;"
+                           "UPDATE profiles SET game_version = '1.21.11', mod_loader = 'fabric', mod_loader_version = '0.17.3';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // What a crash leaves: the database and its log, with and without the log's index.
+    for (const bool withIndex : {false, true}) {
+        SCOPED_TRACE(withIndex ? "with -shm" : "without -shm");
+        const fs::path folder = temp / (withIndex ? "crashed-shm" : "crashed");
+        fs::create_directories(folder);
+        for (const char* name : {"app.db", "app.db-wal", "app.db-shm"})
+            if (withIndex || std::string(name) != "app.db-shm")
+                fs::copy_file(live / name, folder / name);
+        const auto before = tree(folder);
+        std::map<std::string, PlaceVersions> profiles;
+        catalog::Message error;
+        ASSERT_TRUE(modrinthProfiles(folder / "app.db", profiles, error)) << error;
+        EXPECT_EQ(profiles["A"].minecraft + "|" + profiles["A"].loader + "|" + profiles["A"].loaderVersion,
+                  "1.21.11|fabric|0.17.3");
+        EXPECT_EQ(tree(folder), before);
+    }
+    sqlite3_close(db);
+}
+
+// A database read through SQLite's bounds: a value too long, and a budget of time spent.
+TEST(Installed, AModrinthDatabaseIsReadWithinBounds)
+{
+    TempFolder temp;
+    runSql(temp / "app.db",
+           "CREATE TABLE profiles (path TEXT, name TEXT, game_version TEXT, mod_loader TEXT, mod_loader_version TEXT);"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+           " INSERT INTO profiles SELECT 'P' || i, 'P', '1.21.11', 'fabric', '0.17.3' FROM n;");
+    std::map<std::string, PlaceVersions> profiles;
+    catalog::Message error;
+    EXPECT_FALSE(modrinthProfiles(temp / "app.db", profiles, error, std::chrono::milliseconds(0)));
+    EXPECT_EQ(error, "the Modrinth App's database took too long to read");
+    ASSERT_TRUE(modrinthProfiles(temp / "app.db", profiles, error)) << error;
+    EXPECT_EQ(profiles.size(), 3000u);
+
+    // A stored generated column, and a virtual table with its hidden column (where this SQLite
+    // has a module to make one), are refused as well.
+    std::vector<const char*> computed = {"CREATE TABLE profiles (path TEXT, name TEXT, mod_loader TEXT, mod_loader_version TEXT,"
+                                         " game_version TEXT GENERATED ALWAYS AS (upper(path)) STORED);"};
+    if (sqlite3_compileoption_used("ENABLE_FTS4"))
+        computed.push_back("CREATE VIRTUAL TABLE profiles USING fts4(path, name, game_version, mod_loader, mod_loader_version);");
+    for (const char* sql : computed) {
+        fs::remove(temp / "other.db");
+        runSql(temp / "other.db", sql);
+        EXPECT_FALSE(modrinthProfiles(temp / "other.db", profiles, error)) << sql;
+        EXPECT_EQ(error, "the Modrinth App's database has columns it computes as it is read") << sql;
+    }
+}
+
 TEST(Installed, StatesAgainstTheReleaseList)
 {
     ReleaseFile listed;

@@ -69,8 +69,7 @@ TEST(Removal, TakesOutOnlyTheCopiesOfTheChosenInstance)
                                                           ": it can't be read (not a ZIP archive)"}));
         for (const char* gone : {"Renamed.jar", "zarnith-1.0.2.jar"})
             expected.erase((fs::path("data") / c.instances / "ZARNITH" / c.mods / gone).generic_string());
-        expected["data/.zarnith-install.lock"] = ""; // the installation's lock, held while removing
-        EXPECT_EQ(files(temp.path()), expected);
+        EXPECT_EQ(files(temp.path()), expected) << "the lock, held while removing, leaves with the rest";
 
         const Removal again = removeZarnith({c.destination, data.string(), true}, "ZARNITH");
         EXPECT_EQ(again.outcome, Removal::Outcome::NothingFound);
@@ -79,6 +78,14 @@ TEST(Removal, TakesOutOnlyTheCopiesOfTheChosenInstance)
         EXPECT_EQ(missing.error, "There is no instance Nope in " + (data / c.instances).string() + ".");
         EXPECT_EQ(removeZarnith({c.destination, data.string(), true}, "../" + c.instances).outcome, Removal::Outcome::Failed)
             << "an instance name never climbs out";
+        // Spellings Windows takes for the folder, a drive and a device: refused, and nothing is removed.
+        ASSERT_TRUE(writeTestFile(mine / "zarnith-1.0.2.jar", kCopy));
+        for (const char* other : {"zarnith", "ZARNITH.", "ZARNITH ", "C:", "CON"}) {
+            const Removal refused = removeZarnith({c.destination, data.string(), true}, other);
+            EXPECT_EQ(refused.outcome, Removal::Outcome::Failed) << other;
+            EXPECT_EQ(refused.error, "There is no instance " + std::string(other) + " in " + (data / c.instances).string() + ".");
+        }
+        EXPECT_TRUE(fs::exists(mine / "zarnith-1.0.2.jar"));
     }
 }
 
@@ -97,11 +104,12 @@ TEST(Removal, MinecraftLauncherLosesItsEntryAndItsCopies)
 
     const Removal removal = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
     ASSERT_EQ(removal.outcome, Removal::Outcome::Removed) << removal.error;
+    // The list goes first: a folder that can't take it keeps its jars too.
     EXPECT_EQ(catalog::texts(removal.removed),
-              (std::vector<std::string>{(folder / "mods" / "zarnith-1.0.1.jar").string(),
-                                        (folder / "zarnith" / "mods" / "zarnith-1.0.2.jar").string(),
-                                        "the ZARNITH installation in " + (folder / "launcher_profiles.json").string() +
-                                            " (backup: " + (folder / "launcher_profiles.json.zarnith-backup").string() + ")"}));
+              (std::vector<std::string>{"the ZARNITH installation in " + (folder / "launcher_profiles.json").string() +
+                                            " (backup: " + (folder / "launcher_profiles.json.zarnith-backup").string() + ")",
+                                        (folder / "mods" / "zarnith-1.0.1.jar").string(),
+                                        (folder / "zarnith" / "mods" / "zarnith-1.0.2.jar").string()}));
     EXPECT_EQ(readTestFile(folder / "launcher_profiles.json.zarnith-backup"), list);
     EXPECT_EQ(readTestFile(folder / "launcher_profiles.json"),
               "{\n  \"profiles\": {\n    \"a\": {\n      \"name\": \"Mine\",\n      \"type\": \"custom\"\n    }\n  },\n"
@@ -111,10 +119,28 @@ TEST(Removal, MinecraftLauncherLosesItsEntryAndItsCopies)
     EXPECT_TRUE(fs::exists(folder / "zarnith" / "saves" / "W" / "level.dat"));
     EXPECT_TRUE(fs::exists(folder / "versions" / "fabric-loader-0.17.3-1.21.11" / "v.json"));
 
+    // A list that can't be read is named once among what was left, and stays as it is.
     ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", "[not an object"));
     const Removal broken = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
     EXPECT_EQ(broken.outcome, Removal::Outcome::NothingFound);
+    EXPECT_EQ(catalog::texts(broken.left),
+              (std::vector<std::string>{(folder / "launcher_profiles.json").string() + ": it is not a JSON object"}));
     EXPECT_EQ(readTestFile(folder / "launcher_profiles.json"), "[not an object");
+
+    // A list over the listing's size limit is not read by it, so a removal leaves its entry too.
+    const std::string large = R"({"profiles":{"zarnith":{"name":"ZARNITH"}},"padding":")" + std::string(16u << 20, 'x') + "\"}";
+    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", large));
+    const Removal tooLarge = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
+    EXPECT_EQ(catalog::texts(tooLarge.left),
+              (std::vector<std::string>{(folder / "launcher_profiles.json").string() + ": it is too large"}));
+    EXPECT_TRUE(readTestFile(folder / "launcher_profiles.json") == large);
+
+    // The installer's own game folder holds ZARNITH also when the player deleted the installation.
+    ASSERT_TRUE(writeTestFile(folder / "launcher_profiles.json", R"({"profiles":{}})"));
+    ASSERT_TRUE(writeTestFile(folder / "zarnith" / "mods" / "zarnith-1.0.3.jar", kCopy));
+    const Removal orphan = removeZarnith({Destination::MinecraftLauncher, folder.string(), true}, "");
+    EXPECT_EQ(catalog::texts(orphan.removed), (std::vector<std::string>{(folder / "zarnith" / "mods" / "zarnith-1.0.3.jar").string()}));
+    EXPECT_TRUE(fs::exists(folder / "zarnith" / "saves" / "W" / "level.dat"));
 }
 
 TEST(Removal, AMissingFolderFails)

@@ -14,6 +14,7 @@
 
 #include "support/destination_rig.h"
 #include "support/run_program.h"
+#include "support/test_jar.h"
 
 namespace zarnith {
 namespace {
@@ -293,10 +294,10 @@ TEST_F(DestinationsEndToEnd, ModrinthAndCurseForgePackages)
 TEST_F(DestinationsEndToEnd, AnotherFolder)
 {
     const fs::path folder = temp / "jars";
-    ASSERT_TRUE(test::writeTestFile(folder / "zarnith-1.0.2.jar", "old"));
+    ASSERT_TRUE(test::writeTestFile(folder / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
     const auto result = install("folder", folder);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, expectedOutput(folder, { "Copy ZARNITH into the folder" }));
+    EXPECT_EQ(result.out, expectedOutput(folder, { "Copy ZARNITH into the folder" }) + "Updated from 1.0.2.\n");
     EXPECT_EQ(file(folder / "zarnith-1.0.3.jar"), rig.served.bytes);
     EXPECT_FALSE(fs::exists(folder / "zarnith-1.0.2.jar"));
     EXPECT_EQ(rig.server.hits(test::kLoaderListPath), 0); // a folder needs no Fabric Loader

@@ -12,6 +12,7 @@
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_jar.h"
 
 namespace zarnith {
 namespace {
@@ -62,7 +63,7 @@ public: // the case tables below reach in through the fixture
 TEST_F(HeadlessTest, InstallsIntoAFolder)
 {
     const fs::path folder = temp / "target folder";
-    ASSERT_TRUE(test::writeTestFile(folder / "zarnith-1.0.1.jar", "older"));
+    ASSERT_TRUE(test::writeTestFile(folder / "zarnith-1.0.1.jar", test::modJar("zarnith", "1.0.1")));
     const auto result = install("folder", folder);
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -71,7 +72,8 @@ TEST_F(HeadlessTest, InstallsIntoAFolder)
                           "  done: Download ZARNITH 1.0.3\n"
                           "  done: Check the file\n"
                           "  done: Copy ZARNITH into the folder\n"
-                          "Installed.\n");
+                          "Installed.\n"
+                          "Updated from 1.0.1.\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(entries(folder), (std::set<std::string>{"zarnith-1.0.3.jar", ".zarnith-install.lock"}));
     EXPECT_TRUE(test::readTestFile(folder / "zarnith-1.0.3.jar") == served.bytes) << "the installed jar differs from the served one";

@@ -191,6 +191,7 @@ TEST_F(HeadlessUpdate, AnInstanceOutsideTheProfilesOrUnfitIsRefused)
         {"..", "Failed: There is no profile .. in " + profiles + ".\n"},
         {(temp / "victim").string(), "Failed: There is no profile " + (temp / "victim").string() + " in " + profiles + ".\n"},
         {"Real\x1b[2J", "Failed: There is no profile Real\\x1b[2J in " + profiles + ".\n"},
+        {"Real\nFailed: forged", "Failed: There is no profile Real\\x0aFailed: forged in " + profiles + ".\n"},
         {"Old", "Failed: ZARNITH can't be updated in place in Old: it has Fabric Loader 0.14.0; this release needs "
                 "0.16.5 or newer. Nothing was changed.\n"},
     };
@@ -238,6 +239,54 @@ TEST_F(HeadlessUpdate, EveryDestinationSaysWhatItReplaced)
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(result.out.ends_with("\nInstalled.\n" + c.line)) << result.out;
         EXPECT_EQ(test::readTestFile(c.jarFolder / "zarnith-1.0.3.jar"), served.bytes);
+    }
+}
+
+
+TEST_F(HeadlessUpdate, OnlyZarnithLeavesWhateverItsNameAndOtherModsStay)
+{
+    // Other mods that share the prefix stay, a renamed ZARNITH goes, a jar that can't be read is named.
+    struct Case {
+        const char* destination;
+        fs::path folder;
+        fs::path mods;
+        std::vector<std::string> extra;
+        std::string updated;
+    };
+    const Case cases[] = {
+        {"folder", temp / "plain", temp / "plain", {}, ""},
+        {"minecraft", temp / "mc", temp / "mc" / "zarnith" / "mods", {}, ""},
+        {"modrinth", temp / "ModrinthApp", temp / "ModrinthApp" / "profiles" / "Survival" / "mods", {"--instance", "Survival"},
+         "ZARNITH is updated in Survival. Start it from Modrinth App as before.\n"},
+    };
+    ASSERT_TRUE(writeTestFile(temp / "mc" / "launcher_profiles.json", R"({"profiles":{}})"));
+    fs::create_directories(temp / "ModrinthApp");
+    runSql(temp / "ModrinthApp" / "app.db", std::string(kProfilesTable) +
+                                               "INSERT INTO profiles VALUES ('Survival', 'Survival', '1.21.11', 'fabric', '0.17.3');");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        const std::map<std::string, std::string> others = {
+            {"zarnith-addon-1.0.jar", test::modJar("zarnith-addon", "1.0")},
+            {"zarnith-lib-2.0.jar", test::modJar("zarnith_lib", "2.0")},
+            {"zarnith-broken.jar", "not a zip at all"},
+            {"sodium.jar", test::modJar("sodium", "0.6")},
+        };
+        for (const auto& [name, bytes] : others)
+            ASSERT_TRUE(writeTestFile(c.mods / name, bytes));
+        ASSERT_TRUE(writeTestFile(c.mods / "zarnith-1.0.1.jar", test::modJar("zarnith", "1.0.1")));
+        ASSERT_TRUE(writeTestFile(c.mods / "ZARNITH 1.0.2.jar", test::modJar("zarnith", "1.0.2")));
+
+        const auto result = install(c.destination, c.folder, c.extra);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nInstalled.\n" + c.updated + "Updated from 1.0.2.\n"
+                                         "  left: " + (c.mods / "zarnith-broken.jar").string() +
+                                         ": it can't be read (not a ZIP archive)\n"))
+            << result.out;
+        std::map<std::string, std::string> expected = others;
+        expected["zarnith-1.0.3.jar"] = served.bytes;
+        std::map<std::string, std::string> jars = files(c.mods);
+        jars.erase(".zarnith-install.lock");
+        EXPECT_EQ(jars, expected);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/run_program.h"
@@ -134,6 +135,42 @@ TEST(InterruptedRemoval, AKillAtAnyPointLeavesEveryFileWholeAndTheNextRunFinishe
         const test::ProgramResult again = uninstall(folder);
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(files(folder), after);
+    }
+}
+
+// Ctrl+C or SIGTERM during a removal: the file being written is finished or taken back, no
+// temporary stays, and the program ends by the signal, as an installation does.
+TEST(InterruptedRemoval, ASignalLeavesNoTemporaryBehind)
+{
+    TempFolder temp;
+    const fs::path folder = temp / "minecraft";
+    writeLauncherFolder(folder);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(uninstall(folder).exitCode, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> pick(span / 4, span);
+    for (int round = 0; round < 8; ++round) {
+        writeLauncherFolder(folder);
+        const int number = round % 2 ? SIGTERM : SIGINT;
+        const long long delay = pick(random);
+        SCOPED_TRACE("round " + std::to_string(round) + ", signalled after " + std::to_string(delay) + " us");
+        test::ChildProcess child(test::installerPath(), {"--uninstall-from", "minecraft", "--folder", folder.string()},
+                                 {{"DISPLAY", std::nullopt}});
+        ASSERT_TRUE(child.started());
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        child.signal(number);
+        const test::ProgramResult result = child.finish();
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().ends_with(".zarnith-tmp"))
+                left.push_back(it->path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        // A run that had already ended exits 0; one the signal reached ends by it.
+        EXPECT_TRUE(result.exitCode == 0 || result.signal == number) << result.exitCode << " " << result.err;
     }
 }
 

@@ -207,14 +207,14 @@ TEST_F(ServerEndToEnd, ExistingVanillaServerKeepsItsWorldAndSettings)
     ASSERT_TRUE(test::writeTestFile(folder / "whitelist.json", "[{\"name\": \"a\"}]"));
     ASSERT_TRUE(test::writeTestFile(folder / "config" / "other.toml", "x = 1\n"));
     ASSERT_TRUE(test::writeTestFile(folder / "mods" / "other-mod.jar", "other"));
-    ASSERT_TRUE(test::writeTestFile(folder / "mods" / "zarnith-1.0.2.jar", "old"));
+    ASSERT_TRUE(test::writeTestFile(folder / "mods" / "zarnith-1.0.2.jar", test::modJar("zarnith", "1.0.2")));
     ASSERT_TRUE(test::writeTestFile(folder / "eula.txt", "#comment\neula=false\n"));
     std::map<std::string, std::string> before = tree(folder);
     javaPrints("openjdk version \"17.0.12\" 2024-07-16");
 
     const auto result = install(folder);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, steps(folder, false) +
+    EXPECT_EQ(result.out, steps(folder, false) + "Updated from 1.0.2.\n" +
                               "This server needs Java 21 or newer; the java at " + (bin / "java").string() +
                               " is Java 17. Install Java 21, then start the server with ./start.sh.\n" + eulaLine(folder));
     std::map<std::string, std::string> after = tree(folder);
@@ -443,6 +443,7 @@ TEST_F(ServerEndToEnd, StatusAndRemoval)
     std::map<std::string, std::string> after = tree(folder);
     std::map<std::string, std::string> expected = before;
     expected.erase("mods/zarnith-1.0.3.jar");
+    expected.erase(".zarnith-install.lock"); // a removal takes its lock file with it
     EXPECT_EQ(after, expected);
 }
 

@@ -145,6 +145,9 @@ TEST_F(StatusTest, JsonHasOneObjectPerCopy)
     EXPECT_EQ(folderCopy["comparedWithOffered"], "newer");
     EXPECT_EQ(doc["copies"][0]["destination"], "minecraft");
     EXPECT_EQ(doc["copies"][1]["state"], "changed");
+    // Of a size no listed release has, a copy can't be intact: its digest isn't taken.
+    EXPECT_TRUE(doc["copies"][1]["sha256"].is_null());
+    EXPECT_TRUE(doc["copies"][0]["sha256"].is_string());
     EXPECT_TRUE(doc["skipped"].empty());
 }
 
@@ -168,12 +171,16 @@ TEST_F(StatusTest, ExitsZeroWhenNothingIsChanged)
     EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
     EXPECT_EQ(nothing.out, "No ZARNITH was found.\n");
 
-    // A folder read as a Prism data folder; an unreadable jar is reported, never counted as changed.
+    // A folder read as a Prism data folder; an unreadable jar is a damaged install, and the
+    // text says how to repair it.
     const fs::path data = temp / "prism data";
     ASSERT_TRUE(writeTestFile(data / "instances" / "A" / "minecraft" / "mods" / "zarnith-1.0.3.jar", served.bytes));
     ASSERT_TRUE(writeTestFile(data / "instances" / "A" / "minecraft" / "mods" / "zarnith-\x1b[31mred.jar", "PK"));
     const auto result = status("text", {"--folder", data.string(), "--destination", "prism"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(result.out.ends_with("\n1 jar named like ZARNITH can't be read (a cut download or copy?). Install ZARNITH "
+                                     "there again to repair it.\n"))
+        << result.out;
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "a file name reached the terminal unescaped";
     EXPECT_NE(result.out.find("zarnith-\\x1b[31mred.jar: unknown version, unreadable (not a ZIP archive)\n"), std::string::npos)
         << result.out;
@@ -196,22 +203,26 @@ TEST_F(StatusTest, ReasonsAreTranslatedInTextAndEnglishInJson)
     ASSERT_NE(reason.in(Language::German), reason.in(Language::English)) << "the catalog lacks the reason";
 
     const auto german = status("text", {"--language", "de"});
-    EXPECT_EQ(german.exitCode, 0) << german.err;
+    EXPECT_EQ(german.exitCode, 1) << german.err;
     const std::string place =
         msg("%1$s (%2$s)", msg("%1$s, instance %2$s", "Prism Launcher", "A"), msg("versions unknown")).in(Language::German);
+    const catalog::Message repair = catalog::msgn(
+        "%1$s jar named like ZARNITH can't be read (a cut download or copy?). Install ZARNITH there again to repair it.",
+        "%1$s jars named like ZARNITH can't be read (cut downloads or copies?). Install ZARNITH there again to repair them.", 1, 1);
+    ASSERT_NE(repair.in(Language::German), repair.in(Language::English)) << "the catalog lacks the repair line";
     EXPECT_EQ(german.out, msg("%1$s: %2$s: unknown version, %3$s (%4$s)", place, jar, catalog::msgc("copy state", "unreadable"), problem)
                                   .in(Language::German) +
-                              "\n");
+                              "\n" + repair.in(Language::German) + "\n");
     EXPECT_EQ(german.err, msg("Skipped %1$s: %2$s.", pack, reason).in(Language::German) + "\n");
 
     const auto english = status("text");
     EXPECT_EQ(english.out, "Prism Launcher, instance A (versions unknown): " + jar +
-                               ": unknown version, unreadable (not a ZIP archive)\n");
+                               ": unknown version, unreadable (not a ZIP archive)\n" + repair.str() + "\n");
     EXPECT_EQ(english.err, "Skipped " + pack + ": it is not a JSON object; the versions of its instance are unknown.\n");
 
     for (const char* language : {"de", "zh_CN", "qps"}) {
         const auto json = status("json", {"--language", language});
-        EXPECT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_EQ(json.exitCode, 1) << json.err;
         const nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
         ASSERT_TRUE(doc.is_object()) << json.out;
         ASSERT_EQ(doc["copies"].size(), 1u) << language;
@@ -220,6 +231,50 @@ TEST_F(StatusTest, ReasonsAreTranslatedInTextAndEnglishInJson)
         const nlohmann::json skipped = {
             {{"place", pack}, {"reason", "it is not a JSON object; the versions of its instance are unknown"}}};
         EXPECT_EQ(doc["skipped"], skipped) << language;
+    }
+}
+
+// An app.db made to be slow or large to read costs the listing a moment, never hours or gigabytes.
+TEST_F(StatusTest, AHostileModrinthDatabaseMeansVersionsUnknown)
+{
+    const fs::path copy = modrinth / "profiles" / "Old" / "mods" / "zarnith-1.0.1.jar";
+    ASSERT_TRUE(writeTestFile(copy, test::modJar("zarnith", "1.0.1")));
+    const fs::path database = modrinth / "app.db";
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string reason;
+    };
+    const Case cases[] = {
+        // Every read computes 20 MB, for each of thousands of rows.
+        {"a generated column",
+         "CREATE TABLE profiles (path TEXT, name TEXT, mod_loader TEXT, mod_loader_version TEXT);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+         " INSERT INTO profiles SELECT 'P' || i, 'P', 'fabric', '0.17.3' FROM n;"
+         "ALTER TABLE profiles ADD COLUMN game_version TEXT"
+         " GENERATED ALWAYS AS (length(printf('%.*c', 20000000 + length(path), 'x'))) VIRTUAL;",
+         "the Modrinth App's database has columns it computes as it is read"},
+        {"a value of 4 MB",
+         "CREATE TABLE profiles (path TEXT, name TEXT, game_version TEXT, mod_loader TEXT, mod_loader_version TEXT);"
+         "INSERT INTO profiles VALUES ('Old', 'Old', printf('%.*c', 4000000, 'x'), 'fabric', '0.17.3');",
+         "the Modrinth App's database holds a value too large to read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(database);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_close(db);
+
+        const auto result = test::runInstaller({"--status", "text", "--home", home.string(), "--manifest-url", listUrl},
+                                               {{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}}, 30);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "Modrinth App, instance Old (versions unknown): " + path(copy) +
+                                  ": 1.0.1, unlisted, older than the offered 1.0.3\n");
+        EXPECT_EQ(result.err, "Skipped " + path(database) + ": " + c.reason + "; versions unknown.\n");
     }
 }
 

@@ -28,6 +28,11 @@ TEST(EscapeControls, ShowsWhatATerminalWouldActOn)
         { "\xc0\xaf", "\\xc0\\xaf" },             // overlong "/"
         { "\xed\xa0\x80", "\\xed\\xa0\\x80" },    // surrogate
         { "\xe2\x80\x1b", "\\xe2\\x80\\x1b" },
+        // The text of an escape is not one: its backslash is doubled. Other backslashes stay.
+        { "zarnith-\\x1b.jar", "zarnith-\\\\x1b.jar" },
+        { "a\\u202e", "a\\\\u202e" },
+        { "C:\\Users\\p\\mods", "C:\\Users\\p\\mods" },
+        { "C:\\users\\xbox\\u12", "C:\\users\\xbox\\u12" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(escapeControls(c.text), c.shown) << c.shown;

@@ -37,7 +37,7 @@ TEST(Uninstall, RemovesTheCopiesAndSaysWhatItLeft)
     EXPECT_EQ(result.out, "  removed: " + (folder / "zarnith-1.0.3.jar").string() + "\n"
                           "  left: " + folder.string() + "/zarnith-\\x1b]0;x\\x07.jar: it can't be read (not a ZIP archive)\n"
                           "Removed. Worlds, settings and other mods are as they were.\n");
-    EXPECT_EQ(entries(folder), (std::set<std::string>{"sodium.jar", "zarnith-\x1b]0;x\x07.jar", ".zarnith-install.lock"}));
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"sodium.jar", "zarnith-\x1b]0;x\x07.jar"}));
 
     const auto again = uninstall({"folder", "--folder", folder.string()});
     EXPECT_EQ(again.exitCode, 0);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -152,10 +153,11 @@ TEST(ReleaseCheck, WithoutAnUpdateListOnlyTheReleaseListIsFetched)
         ReleaseCheck check(sourceFor(listUrl), "");
         EXPECT_EQ(waitForOutcome(check).state, ReleaseCheck::State::Ready);
     } // joined: the worker has ended
-    // The list and the place of its signature (absent: this list is named on the command line).
+    // The list and the place of its signature (absent: this list is named on the command line),
+    // asked for at once, so in either order.
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[0].path, "/list.json");
-    EXPECT_EQ(server.requests()[1].path, "/list.json.minisig");
+    const std::set<std::string> paths = {server.requests()[0].path, server.requests()[1].path};
+    EXPECT_EQ(paths, (std::set<std::string>{"/list.json", "/list.json.minisig"}));
 }
 
 TEST(ReleaseCheck, FailuresCarryTheirMessage)
