@@ -204,8 +204,10 @@ void App::pollReleaseCheck() {
     if (!releaseCheck)
         return;
     ReleaseCheck::Result result = releaseCheck->result();
-    if (result.state == ReleaseCheck::State::Ready && result.release)
+    if (result.state == ReleaseCheck::State::Ready && result.release) {
         release = std::move(result.release);
+        releaseKeptAt = result.fromKeptList ? std::max<std::int64_t>(result.keptAt, 1) : 0;
+    }
     if (result.releases)
         releases = std::move(result.releases);
     else if (result.state == ReleaseCheck::State::Failed && !release)

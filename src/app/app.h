@@ -148,6 +148,7 @@ public:
     std::optional<ReleaseFile> release;         // the release that will be installed
     std::unique_ptr<ReleaseCheck> releaseCheck; // the background fetch of the release lists
     std::shared_ptr<const std::vector<ReleaseFile>> releases; // the whole list, once read
+    std::int64_t releaseKeptAt = 0; // the release came from the list kept then: the list couldn't be read
     std::string releaseError;  // the check's failure, kept only while no release is known
     std::string updateVersion; // a newer installer, when one is announced
     std::string updateUrl;     // where that installer is offered

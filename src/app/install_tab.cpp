@@ -13,6 +13,7 @@
 #include "ui/widgets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -351,8 +352,19 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
     if (release) {
         const float field = drawField(ui, ImVec2(leftX, rowTop), leftWidth, catalog::tr("Version"),
                                       "ZARNITH " + std::string(format::versionCore(release->version)));
-        const std::string meta = "Minecraft " + release->minecraft + " \u00b7 " + format::loaderName(release->loader) +
-                                 " \u00b7 " + format::channelName(release->channel);
+        std::string meta = "Minecraft " + release->minecraft + " \u00b7 " + format::loaderName(release->loader) +
+                           " \u00b7 " + format::channelName(release->channel);
+        if (releaseKeptAt != 0) {
+            // The list couldn't be read: what is offered comes from the one kept before, and says so.
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+            const std::int64_t days = releaseKeptAt < now ? (now - releaseKeptAt) / 86400 : 0;
+            // TRANSLATORS: the install bar's second line when the release list couldn't be read; %1$s is its age.
+            meta = catalog::tr("From the list kept %1$s; it couldn't be read now",
+                               days == 0 ? catalog::msg("today")
+                                         : catalog::msgn("%1$s day ago", "%1$s days ago",
+                                                         static_cast<std::uint64_t>(days), days));
+        }
         ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), shortenLine(mist, meta, leftWidth));
     } else if (!releaseError.empty()) {
         // The message needs the whole width to wrap into, so "Try again" sits on the label's line,

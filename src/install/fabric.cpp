@@ -60,11 +60,25 @@ bool unreachable(const net::Response& response)
     }
 }
 
+catalog::Message notKeptForOffline(const std::string& minecraft)
+{
+    // TRANSLATORS: %1$s is a Minecraft version; "offline" is the --offline option's way of installing.
+    return catalog::msg("Fabric's answers for Minecraft %1$s aren't kept, so this can't be installed offline. "
+                        "Install once with a network first.",
+                        minecraft);
+}
+
 } // namespace
 
 bool InstallJob::askFabric(const std::string& path, const std::string& keptName, std::string& body,
                            net::Response& response)
 {
+    if (context.offline) {
+        std::optional<std::string> kept = cache ? cache->answer(keptName) : std::nullopt;
+        if (kept)
+            body = std::move(*kept);
+        return kept.has_value();
+    }
     response = net::getText(fabricMetaUrl() + path, body, fabricOptions(cancelRequested));
     if (response.ok) {
         if (cache)
@@ -108,6 +122,10 @@ bool InstallJob::chooseLoader(catalog::Message& stepError)
     std::string body;
     net::Response response;
     if (!askFabric("/v2/versions/loader/" + minecraft, "loader-" + minecraft + ".json", body, response)) {
+        if (context.offline) {
+            stepError = notKeptForOffline(context.release.minecraft);
+            return false;
+        }
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't read Fabric's versions"), response),
                                     net::failureDetail(response));
         return false;
@@ -131,6 +149,10 @@ bool InstallJob::fetchFabricProfile(catalog::Message& stepError)
     if (!askFabric("/v2/versions/loader/" + minecraft + "/" + loader + "/profile/json",
                    "profile-" + minecraft + "-" + loader + ".json", fabricProfile, response)) {
         fabricProfile.clear();
+        if (context.offline) {
+            stepError = notKeptForOffline(context.release.minecraft);
+            return false;
+        }
         stepError = net::withDetail(net::failureMessage(catalog::msg("Couldn't download Fabric Loader's profile"), response),
                                     net::failureDetail(response));
         return false;

@@ -544,6 +544,14 @@ bool InstallJob::download(catalog::Message& stepError)
         }
         cacheEntry = cache->begin(release.sha256, release.sizeBytes);
     }
+    if (context.offline) {
+        cacheEntry.reset();
+        // TRANSLATORS: %1$s is a version; "offline" is the --offline option's way of installing.
+        stepError = catalog::msg("ZARNITH %1$s isn't in the download cache, so it can't be installed offline. "
+                                 "Install it once with a network first.",
+                                 format::versionCore(release.version));
+        return false;
+    }
 
     const std::uint64_t size = release.sizeBytes;
     const catalog::Message sizeText = format::bytesMessage(size);

@@ -47,6 +47,8 @@ public:
         // Take a jar already checked from the user's download cache, and keep the one downloaded
         // there (off for --no-cache, and unless an owner turns it on).
         bool useCache = false;
+        // No network at all: the jar must be in the cache and Fabric's answers kept.
+        bool offline = false;
         // A jar the player already has (UTF-8 path), whose digest and size the list gives for the
         // release: the Download step takes it instead of downloading. Empty: downloaded.
         std::string localJar;

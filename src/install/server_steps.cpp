@@ -91,6 +91,11 @@ bool InstallJob::serverLauncher(catalog::Message& stepError)
     if (server.launcher && server.launcher->minecraft == context.release.minecraft && server.launcher->loader == loaderVersion)
         return true; // the launcher there already starts this game and loader
 
+    if (context.offline) {
+        // TRANSLATORS: "offline" is the --offline option's way of installing.
+        stepError = catalog::msg("Fabric's server launcher isn't kept, so a server can't be set up offline.");
+        return false;
+    }
     net::Options options;
     options.maxBytes = kLauncherLimit;
     options.cancelled = [this] { return cancelRequested.load(); };
@@ -191,7 +196,7 @@ bool InstallJob::checkJava(catalog::Message& stepError)
     const JavaFound java = findJava();
     std::optional<int> need = formats::javaRequirementMajor(context.release.javaRequirement);
     catalog::Message unknown;
-    if (!need) {
+    if (!need && !context.offline) {
         need = mojangJavaNeed(context.release.minecraft, [this] { return cancelRequested.load(); }, unknown);
         if (cancelRequested.load()) {
             stepError = catalog::msg("Installation cancelled. Nothing more was changed.");

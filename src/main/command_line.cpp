@@ -26,10 +26,11 @@ constexpr const char* kInstanceNeeded = catalog::N_("--uninstall-from prism, mod
 constexpr const char* kInstanceAlone =
     catalog::N_("--instance needs --uninstall-from, or --install-to modrinth or curseforge");
 constexpr const char* kJarAlone = catalog::N_("--jar needs --install-to");
+constexpr const char* kOfflineAlone = catalog::N_("--offline needs --install-to, and the download cache (not --no-cache)");
 constexpr const char* kExclusiveError =
     catalog::N_("--status, --uninstall-from, --install-to and --screenshot exclude each other");
 
-// Every option but the switches (--no-profile, --no-cache, --accept-eula, --allow-version-change) takes the
+// Every option but the switches (--no-profile, --no-cache, --offline, --accept-eula, --allow-version-change) takes the
 // next argument as its value, whatever it looks like.
 constexpr std::string_view kValueOptions[] = {
     "--screenshot", "--screen",     "--expect",  "--keys",           "--size",     "--scale",
@@ -337,6 +338,7 @@ std::string helpText() {
                                       "in the folder is for another Minecraft version\n"
                                       "(back it up first)")},
         {"--no-cache", tr("take no jar from the download cache and keep none there")},
+        {"--offline", tr("with --install-to: use no network, only the release list, jar and Fabric answers earlier runs kept")},
         {"--jar PATH", tr("with --install-to: install this jar if the list names it")},
         {"--status FORMAT", tr("list every ZARNITH in the launchers found (and in --folder, read as\n"
                                "--destination), as text or json, then exit; 1 when a copy differs\n"
@@ -424,6 +426,10 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
             c.allowVersionChange = true;
             continue;
         }
+        if (arg == "--offline") {
+            c.offline = true;
+            continue;
+        }
         if (arg == "--no-cache") {
             c.noCache = true;
             continue;
@@ -492,6 +498,8 @@ std::string parse(int argc, const char* const* argv, CommandLine& commandLine) {
     }
     if (!c.jar.empty() && c.installTo.empty())
         return tr(kJarAlone);
+    if (c.offline && (c.installTo.empty() || c.noCache))
+        return tr(kOfflineAlone);
     const bool updates = c.installTo == "modrinth" || c.installTo == "curseforge";
     if (!c.instance.empty() && c.uninstallFrom.empty() && !updates)
         return tr(kInstanceAlone);

@@ -32,6 +32,7 @@ struct CommandLine {
     bool acceptEula = false;          // --accept-eula, with --install-to server only
     bool allowVersionChange = false;  // --allow-version-change, likewise
     bool noCache = false;   // the download cache is neither read nor written
+    bool offline = false;   // --offline: no network; only what earlier runs kept
     std::string jar;        // --jar: a jar the player already has, installed when the list lists it
     std::string status; // "text" or "json"
     std::string uninstallFrom;

@@ -1,5 +1,6 @@
 #include "main/config.h"
 
+#include "cache/download_cache.h"
 #include "host/resources.h"
 #include "release/release_list_state.h"
 #include "main/downloads_folder.h"
@@ -67,8 +68,13 @@ AppConfig makeConfig(const CommandLine& commandLine, bool preview) {
         }
     }
     // The screenshot run reads no network and records nothing.
-    if (!preview)
+    if (!preview) {
         config.source.seen = std::make_shared<ReleaseListState>(releaseListStatePath());
+        // The last signed list that passed is kept for when the list can't be fetched.
+        if (std::optional<DownloadCache> cache = DownloadCache::forUser())
+            config.source.kept = std::make_shared<const DownloadCache>(std::move(*cache));
+    }
+    config.source.offline = commandLine.offline;
     config.findDownloadsFolder = findDownloadsFolder;
     // The screenshot run installs nothing, so it neither reads nor writes the cache.
     config.useCache = !preview && !commandLine.noCache;

@@ -28,6 +28,20 @@ namespace zarnith {
 
 namespace {
 
+// Why the kept list is used, and how old it is.
+catalog::Message keptListLine(const LatestRelease& latest)
+{
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    const std::int64_t days = latest.keptAt < now ? (now - latest.keptAt) / 86400 : 0;
+    catalog::Message age = days == 0 ? catalog::msg("today")
+                                     // TRANSLATORS: how long ago the kept release list was kept.
+                                     : catalog::msgn("%1$s day ago", "%1$s days ago", static_cast<std::uint64_t>(days), days);
+    // TRANSLATORS: %1$s is why the list couldn't be read ("couldn't reach example.com. ..."), %2$s its age ("3 days ago", "today").
+    return catalog::msg("The release list couldn't be read (%1$s); using the one from %2$s.",
+                        net::failureReason(latest.response), std::move(age));
+}
+
 // Lines go out as they happen, so a log or a pipe shows progress live. Most lines carry text
 // from outside (the release list, servers, file names); none may steer the terminal.
 void printLine(std::FILE* stream, const std::string& line)
@@ -154,6 +168,13 @@ int runHeadless(const CommandLine& commandLine)
     case LatestRelease::Outcome::Found:
         break;
     case LatestRelease::Outcome::NotRead:
+        if (latest.noKeptList) {
+            // TRANSLATORS: %1$s is the release list's address; "offline" is the --offline option's way of installing.
+            printLine(stderr, catalog::tr("No release list from %1$s is kept, so nothing can be installed offline. "
+                                          "Install once with a network first.",
+                                          config.source.url));
+            return 1;
+        }
         printLine(stderr, failureLine(net::failureMessage(catalog::msg("Couldn't read the release list"), latest.response).str(),
                                       net::failureDetail(latest.response)));
         return 1;
@@ -169,6 +190,8 @@ int runHeadless(const CommandLine& commandLine)
         return 1;
     }
     std::optional<ReleaseFile>& release = latest.release;
+    if (latest.fromKeptList && !commandLine.offline)
+        printLine(stdout, keptListLine(latest).str());
 
     const Launcher launcher = inspectFolder(*destination, commandLine.folder);
     InstallJob::Context context;
@@ -190,6 +213,7 @@ int runHeadless(const CommandLine& commandLine)
     context.listJustRead = true; // the job installs what was just read instead of reading it again
     context.listSigned = latest.listSigned;
     context.useCache = !commandLine.noCache;
+    context.offline = commandLine.offline;
     context.localJar = commandLine.jar; // already checked against the list
 
     // TRANSLATORS: %1$s is the version, %2$s the jar's file name, %3$s the folder.

@@ -35,7 +35,7 @@ ReleaseCheck::~ReleaseCheck()
 ReleaseCheck::Result ReleaseCheck::result() const
 {
     std::lock_guard lock(mutex);
-    return {state, release, releases, error, updateVersion, updateUrl, done};
+    return {state, release, releases, error, updateVersion, updateUrl, done, keptAt, fromKeptList};
 }
 
 void ReleaseCheck::run()
@@ -79,6 +79,8 @@ void ReleaseCheck::run()
             state = outcome;
             release = std::move(picked);
             releases = std::move(list);
+            keptAt = latest.keptAt;
+            fromKeptList = latest.fromKeptList;
             error = outcome == State::Ready ? catalog::Message() : std::move(message);
             updateVersion.clear();
             updateUrl.clear();

@@ -31,6 +31,10 @@ public:
         std::string updateVersion;
         std::string updateUrl;
         bool done = false; // the worker has ended: nothing more will be published
+        // The list couldn't be read, and the one kept from an earlier run (at keptAt, seconds
+        // since the Unix epoch) was used.
+        std::int64_t keptAt = 0;
+        bool fromKeptList = false;
     };
 
     ReleaseCheck(ManifestSource source, std::string updateListUrl);
@@ -56,6 +60,8 @@ private:
     std::string updateVersion;
     std::string updateUrl;
     bool done = false;
+    std::int64_t keptAt = 0;
+    bool fromKeptList = false;
     std::thread thread; // last, so it starts after everything it uses exists
 };
 

@@ -26,6 +26,7 @@ set(zarnith_fuzz_libraries
   java_version zarnith_launchers
   server_folder zarnith_install
   mojang_meta zarnith_release
+  kept_list zarnith_release
   modrinth_db zarnith_launchers
   # Only command_line.cpp of the start-up folder: its library would pull in every screen.
   command_line ${CMAKE_SOURCE_DIR}/src/main/command_line.cpp

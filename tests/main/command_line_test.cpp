@@ -241,7 +241,8 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
                                             "--home",       "--destination", "--screenshot", "--screen",
                                             "--expect",     "--keys",        "--size",       "--scale",
                                             "--version",    "--help",        "--status",     "--uninstall-from",
-                                            "--instance",   "--language",    "--accept-eula", "--allow-version-change"};
+                                            "--instance",   "--language",    "--accept-eula", "--allow-version-change",
+                                            "--offline"};
     std::set<std::string> listed;
     const std::regex line(R"(\n  (--[a-z-]+)(, -h)?( ([A-Z]+|WxH))?[ \n])");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
@@ -252,6 +253,9 @@ TEST(CommandLine, HelpListsEveryOptionParseAccepts) {
             continue;
         // Runs of their own, which exclude --screenshot: StatusCommandLine and Uninstall test them.
         if (option == "--status" || option == "--uninstall-from" || option == "--instance" || option == "--jar")
+            continue;
+        // Only with --install-to: KeptListTest runs it.
+        if (option == "--offline")
             continue;
         // Switches of --install-to server alone: ErrorsAndTheirOrder and ServerOptions test them.
         if (option == "--accept-eula" || option == "--allow-version-change")
@@ -389,7 +393,7 @@ TEST(CommandLine, HelpKeepsItsColumnsInEveryLanguage) {
                 EXPECT_TRUE(line.starts_with(std::string(23, ' ')) && line[23] != ' ') << line;
             }
         }
-        EXPECT_EQ(options, 22);
+        EXPECT_EQ(options, 23);
     }
 }
 

@@ -57,6 +57,8 @@ Options:
                        the folder is for another Minecraft version (back it up
                        first)
   --no-cache           take no jar from the download cache and keep none there
+  --offline            with --install-to: use no network, only the release
+                       list, jar and Fabric answers earlier runs kept
   --jar PATH           with --install-to: install this jar if the list names it
   --status FORMAT      list every ZARNITH in the launchers found (and in
                        --folder, read as --destination), as text or json, then
