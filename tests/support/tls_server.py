@@ -4,7 +4,8 @@
     tls_server.py CERT KEY [CERT KEY ...]
 
 Prints "ports P1 P2 ..." (in the order of the certificates) once every port listens, then
-answers every GET with 200 and the body "hello over tls", until it is killed.
+answers every GET with 200 and the body "hello over tls" (a list's signature, a path ending in
+".minisig", with 404: there is none), until it is killed.
 """
 
 import http.server
@@ -21,6 +22,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         body = b"hello over tls"
+        if self.path.split("?")[0].endswith(".minisig"):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         self.send_response(200)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
