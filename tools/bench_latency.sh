@@ -2,7 +2,7 @@
 # Measures what far servers cost a headless installation: every destination installs a 1 MiB jar
 # from the local release server through tools/delay_proxy.py, which delays every byte 50 ms each
 # way (a 100 ms round trip) and makes each new connection pay a round trip for TCP's handshake.
-# Plain HTTP, so TLS's handshakes (one more round trip per new connection with TLS 1.3, two with
+# The list comes signed, so its signature is fetched too. Plain HTTP, so TLS's handshakes (one more round trip per new connection with TLS 1.3, two with
 # TLS 1.2) are not in the figures. Give more than one installer to compare them (say, before and
 # after a change) in one run against the same server.
 #
@@ -61,7 +61,10 @@ trap cleanup EXIT
 # The server keeps connections open, as real ones do, and links its files through whatever
 # loopback origin the client asked, so that the jar comes through the relay too.
 mkfifo "$work/server.out"
+# The list is signed with the tests' key (a test key, trusted by test builds only), as official lists
+# are, so that its signature's request is in the figures.
 /usr/bin/python3 "$root/tools/release_server.py" --jar-size 1048576 --keep-alive --origin-from-host --verbose \
+  --sign-key "$root/tests/data/keys/test-key.key" \
   >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 exec 3<"$work/server.out"

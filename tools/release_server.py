@@ -25,6 +25,8 @@ import os
 import random
 import re
 import signal
+import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -165,6 +167,18 @@ def make_handler(options, releases):
         def send_json(self, document):
             self.send_bytes(json.dumps(document, indent=2).encode("utf-8"), "application/json")
 
+        def send_signature(self, listed):
+            # The list's bytes differ by the origin the client asked for, so each is signed as it
+            # is served, with tools/sign_list.sh as the publisher signs.
+            with tempfile.TemporaryDirectory() as folder:
+                file = os.path.join(folder, "downloads.json")
+                with open(file, "wb") as out:
+                    out.write(listed)
+                subprocess.run([os.path.join(HERE, "sign_list.sh"), options.sign_key, file], check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(file + ".minisig", "rb") as signature:
+                    return self.send_bytes(signature.read(), "text/plain")
+
         def send_missing(self):
             body = b"not found\n"
             self.send_response(404)
@@ -179,6 +193,8 @@ def make_handler(options, releases):
             path = self.path.split("?", 1)[0]
             if path == "/v1/downloads.json":
                 return self.send_json(release_list(self.origin()))
+            if path == "/v1/downloads.json.minisig" and options.sign_key:
+                return self.send_signature(json.dumps(release_list(self.origin()), indent=2).encode("utf-8"))
             if path == "/installer/latest.json":
                 return self.send_json(update_list(self.origin()))
             for release in releases:
@@ -222,6 +238,8 @@ def main():
     parser.add_argument("--fabric-meta", default=os.path.join(HERE, "fabric-meta"),
                         help="folder with loader-list-<mc>.json and profile-<mc>-<loader>.json")
     parser.add_argument("--verbose", action="store_true", help="log every request to standard error")
+    parser.add_argument("--sign-key", metavar="FILE",
+                        help="serve the list's signature, made with this minisign secret key (a test key)")
     parser.add_argument("--keep-alive", action="store_true",
                         help="leave connections open for the next request, as real servers do")
     parser.add_argument("--origin-from-host", action="store_true",
