@@ -77,5 +77,5 @@ stage "the tests under Wine" ctest --test-dir "$dir" --output-on-failure -j2 --t
 stage "the program under Wine" timeout 600 bash "$root/tests/dist/wine_program_test.sh" \
   "$root/build/zarnith-installer" "$program_dir/zarnith-installer.exe"
 stage "installations under Wine" timeout 900 bash "$root/tests/dist/wine_install_test.sh" \
-  "$program_dir/zarnith-installer.exe" "$dir/tests/install_stand_in.exe"
+  "$program_dir/zarnith-installer.exe" "$dir/tests/launchers_stand_in.exe"
 echo "windows_tests: all stages took $((SECONDS - started)) s" >&2

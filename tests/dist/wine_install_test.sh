@@ -6,7 +6,7 @@
 # was there is whole and unchanged (or, once the run got that far, the launcher's list holds the
 # new installation beside all the old ones), and nothing half written carries a final name.
 #   wine_install_test.sh <Windows program> [stand-in program]
-# With the stand-in (tests/install's install_stand_in.exe), a server's start.bat is started for
+# With the stand-in (tests/launchers' launchers_stand_in.exe), a server's start.bat is started for
 # real with it as java.exe.
 # Runs in the Wine prefix of $WINEPREFIX (tools/windows_tests.sh makes one) and changes its user
 # profile folder; Wine is /usr/lib/wine/wine64 unless $ZARNITH_WINE names another.
