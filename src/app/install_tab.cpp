@@ -358,12 +358,8 @@ void App::drawInstallTab(const ui::Ui& ui, const ImRect& rect) {
             // The list couldn't be read: what is offered comes from the one kept before, and says so.
             const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch()).count();
-            const std::int64_t days = releaseKeptAt < now ? (now - releaseKeptAt) / 86400 : 0;
             // TRANSLATORS: the install bar's second line when the release list couldn't be read; %1$s is its age.
-            meta = catalog::tr("From the list kept %1$s; it couldn't be read now",
-                               days == 0 ? catalog::msg("today")
-                                         : catalog::msgn("%1$s day ago", "%1$s days ago",
-                                                         static_cast<std::uint64_t>(days), days));
+            meta = catalog::tr("From the list kept %1$s; it couldn't be read now", format::daysAgo(releaseKeptAt, now));
         }
         ui::drawText(list, mist, ImVec2(leftX, rowTop + field), ui.px(21), shortenLine(mist, meta, leftWidth));
     } else if (!releaseError.empty()) {

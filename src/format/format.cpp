@@ -363,4 +363,13 @@ bool naturalLess(std::string_view a, std::string_view b) {
     return a < b; // equal under the rules above ("a01" and "A1"): still one order
 }
 
+catalog::Message daysAgo(std::int64_t then, std::int64_t now)
+{
+    const std::int64_t days = then < now ? (now - then) / 86400 : 0;
+    if (days == 0)
+        return catalog::msg("today");
+    // TRANSLATORS: how long ago something was kept, in whole days.
+    return catalog::msgn("%1$s day ago", "%1$s days ago", static_cast<std::uint64_t>(days), days);
+}
+
 } // namespace zarnith::format

@@ -41,4 +41,8 @@ std::string longDate(std::string_view text);
 // "Pack 10"), other bytes by ASCII letter case folded, then byte for byte so the order is total.
 bool naturalLess(std::string_view a, std::string_view b);
 
+// How long ago `then` was at `now` (seconds since the Unix epoch), in whole days: "today",
+// "1 day ago", "3 days ago". A time in the future counts as today.
+catalog::Message daysAgo(std::int64_t then, std::int64_t now);
+
 } // namespace zarnith::format

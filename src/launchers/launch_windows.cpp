@@ -8,29 +8,12 @@
 #include <string_view>
 
 #include "files/files.h"
+#include "launchers/arguments_windows.h"
 
 namespace zarnith::launch {
 
 namespace {
 
-// One argument as the C runtime's command-line parser reads it back: quoted, with the
-// backslashes before a quote doubled.
-std::wstring quoted(const std::wstring& argument)
-{
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    return text + L"\"";
-}
 
 std::wstring wide(const std::string& text)
 {
@@ -56,7 +39,7 @@ bool spawn(const std::vector<std::string>& arguments, std::chrono::milliseconds 
         return false;
     std::wstring commandLine;
     for (const std::string& argument : arguments)
-        commandLine += (commandLine.empty() ? L"" : L" ") + quoted(wide(argument));
+        commandLine += (commandLine.empty() ? L"" : L" ") + quotedArgument(wide(argument));
 
     // The program is looked up as cmd would, through PATH.
     STARTUPINFOW startup{};

@@ -5,30 +5,9 @@
 #include <algorithm>
 
 #include "files/files.h"
+#include "launchers/arguments_windows.h"
 
 namespace zarnith::launch {
-
-namespace {
-
-// One argument as the C runtime's command-line parser reads it back.
-std::wstring quoted(const std::wstring& argument)
-{
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    return text + L"\"";
-}
-
-} // namespace
 
 ProgramOutput runForOutput(const std::string& program, const std::vector<std::string>& arguments,
                            std::chrono::milliseconds timeout, std::size_t limit)
@@ -43,9 +22,9 @@ ProgramOutput runForOutput(const std::string& program, const std::vector<std::st
     HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
     const std::wstring application = pathFromUtf8(program).native();
-    std::wstring commandLine = quoted(application);
+    std::wstring commandLine = quotedArgument(application);
     for (const std::string& argument : arguments)
-        commandLine += L" " + quoted(pathFromUtf8(argument).native());
+        commandLine += L" " + quotedArgument(pathFromUtf8(argument).native());
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "installed/copies.h"
 #include "files/files.h"
+#include "format/format.h"
 #include "install/job.h"
 #include "launchers/launchers.h"
 #include "installed/update_in_place.h"
@@ -33,13 +34,9 @@ catalog::Message keptListLine(const LatestRelease& latest)
 {
     using namespace std::chrono;
     const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-    const std::int64_t days = latest.keptAt < now ? (now - latest.keptAt) / 86400 : 0;
-    catalog::Message age = days == 0 ? catalog::msg("today")
-                                     // TRANSLATORS: how long ago the kept release list was kept.
-                                     : catalog::msgn("%1$s day ago", "%1$s days ago", static_cast<std::uint64_t>(days), days);
     // TRANSLATORS: %1$s is why the list couldn't be read ("couldn't reach example.com. ..."), %2$s its age ("3 days ago", "today").
     return catalog::msg("The release list couldn't be read (%1$s); using the one from %2$s.",
-                        net::failureReason(latest.response), std::move(age));
+                        net::failureReason(latest.response), format::daysAgo(latest.keptAt, now));
 }
 
 // Lines go out as they happen, so a log or a pipe shows progress live. Most lines carry text

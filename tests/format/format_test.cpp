@@ -207,6 +207,25 @@ TEST(FormatInLanguages, SizesAndDatesFollowTheLanguage)
 } // namespace
 } // namespace zarnith::format
 
+TEST(FormatDaysAgo, WholeDaysAndTodayForTheFuture)
+{
+    const std::int64_t now = 1767225600;
+    const struct {
+        std::int64_t then;
+        const char* said;
+    } cases[] = {
+        {now, "today"}, {now + 5000, "today"}, {now - 86399, "today"}, {now - 86400, "1 day ago"},
+        {now - 3 * 86400 - 7200, "3 days ago"}, {0, "20454 days ago"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zarnith::format::daysAgo(c.then, now).str(), c.said) << c.then;
+    // Russian has three forms: 1, 2-4, 5 and more.
+    zarnith::catalog::setLanguage(zarnith::catalog::Language::Russian);
+    EXPECT_EQ(zarnith::format::daysAgo(now - 2 * 86400, now).str(), "2 дня назад");
+    EXPECT_EQ(zarnith::format::daysAgo(now - 5 * 86400, now).str(), "5 дней назад");
+    zarnith::catalog::setLanguage(zarnith::catalog::Language::English);
+}
+
 TEST(FormatNaturalLess, NumbersByValueAndATotalOrder)
 {
     const struct {

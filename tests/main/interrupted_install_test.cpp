@@ -28,32 +28,6 @@ using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
 
-// Starts the installer without waiting for it; its output goes nowhere.
-pid_t startInstaller(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> all = {test::installerPath()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // The environment every test program gets (its own record of accepted lists, among others).
-    std::vector<std::string> environment = test::programEnvironment({});
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunInstalls)
 {
     HttpServer server;
@@ -71,7 +45,7 @@ TEST(InterruptedInstall, KillDuringTheDownloadLeavesNoPartialJarAndTheNextRunIns
     const std::vector<std::string> arguments = {"--install-to", "folder", "--folder", folder.string(),
                                                 "--manifest-url", listUrl};
 
-    const pid_t child = startInstaller(arguments);
+    const pid_t child = test::startInstallerQuietly(arguments);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(server.waitForStalls(1));
     // The bytes that arrived are on disk under the run's own temporary name, and only there.

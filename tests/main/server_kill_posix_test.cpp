@@ -29,30 +29,6 @@ using test::TempFolder;
 constexpr const char* kInstallerListPath = "/v2/versions/installer";
 constexpr const char* kLauncherPath = "/v2/versions/loader/1.21.11/0.17.3/1.1.0/server/jar";
 
-pid_t start(const std::vector<std::string>& arguments, const test::EnvironmentChanges& environment)
-{
-    std::vector<std::string> all = {test::installerPath()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = test::programEnvironment(environment);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 test::ServedRelease bigModJar()
 {
     test::ServedRelease release;
@@ -83,7 +59,7 @@ TEST(ServerKill, KilledRunsLeaveNothingHalfWrittenAndTheNextOneInstalls)
 
     // In the download: the jar waits in the temporary folder, the server's folder isn't made yet.
     rig.server.route(artifact, HttpReply::stall(rig.served.bytes, 300000));
-    pid_t child = start(arguments, environment);
+    pid_t child = test::startInstallerQuietly(arguments, environment);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(rig.server.waitForStalls(1));
     ASSERT_EQ(kill(child, SIGKILL), 0);
@@ -95,7 +71,7 @@ TEST(ServerKill, KilledRunsLeaveNothingHalfWrittenAndTheNextOneInstalls)
     // While Fabric's launcher arrives, which comes before the mods: the folder holds only its lock.
     rig.server.route(artifact, HttpReply::text(rig.served.bytes, "application/java-archive"));
     rig.server.route(kLauncherPath, HttpReply::stall(launcher, 100000));
-    child = start(arguments, environment);
+    child = test::startInstallerQuietly(arguments, environment);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(rig.server.waitForStalls(2)); // the first was the download's
     ASSERT_EQ(kill(child, SIGKILL), 0);

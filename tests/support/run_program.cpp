@@ -217,4 +217,22 @@ ProgramResult runInstaller(const std::vector<std::string>& arguments, const Envi
     return runProgram(installerPath(), arguments, environment, timeoutSeconds);
 }
 
+int startInstallerQuietly(const std::vector<std::string>& arguments, const EnvironmentChanges& environment)
+{
+    std::vector<std::string> all = {installerPath()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> variables = programEnvironment(environment);
+    std::vector<char*> argv = argumentPointers(all);
+    std::vector<char*> envp = argumentPointers(variables);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 } // namespace zarnith::test

@@ -64,4 +64,8 @@ ProgramResult runInstaller(const std::vector<std::string>& arguments, const Envi
 // The built installer's path.
 std::string installerPath();
 
+// Starts the installer with `arguments` in the environment runProgram would give it, without
+// waiting: its standard output and error go to /dev/null. The process id, or -1.
+int startInstallerQuietly(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
+
 } // namespace zarnith::test
