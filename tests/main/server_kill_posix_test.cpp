@@ -66,7 +66,8 @@ TEST(ServerKill, KilledRunsLeaveNothingHalfWrittenAndTheNextOneInstalls)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_FALSE(fs::exists(folder));
-    rig.server.releaseStalls();
+    // No release here: a released server never stalls again, and the launcher's stall below must
+    // hold. The killed client's stalled answer ends as its connection closes.
 
     // While Fabric's launcher arrives, which comes before the mods: the folder holds only its lock.
     rig.server.route(artifact, HttpReply::text(rig.served.bytes, "application/java-archive"));
