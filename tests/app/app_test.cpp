@@ -2,6 +2,7 @@
 // loopback server, the install choice, preview runs, real jobs (finished, failed, cancelled and
 // retired), forced outcome screens, folder-dialog answers and what counts as animation.
 #include "app/app.h"
+#include "cache/download_cache.h"
 #include "app/draw_helpers.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,28 @@ TEST_F(AppTest, AListWhoseSignatureFailsIsTheChecksError) {
     EXPECT_FALSE(app.release.has_value());
     EXPECT_EQ(app.releaseError, "the release list's signature doesn't match ZARNITH's keys, so it may have been "
                                 "changed on the way");
+}
+
+// A list that can't be read now is stood in for by the one kept when it last passed its checks,
+// and the window knows it came from there.
+TEST_F(AppTest, AKeptListStandsInForAListThatCantBeRead) {
+    const std::string listUrl = server.serveReleaseList("/v1/downloads.json", {ServedRelease{}});
+    test::serveSigned(server, "/v1/downloads.json", server.releaseList({ServedRelease{}}).dump());
+    AppConfig config = liveConfig(home.string(), listUrl);
+    config.source.kept = std::make_shared<const DownloadCache>(home.path() / "cache");
+    {
+        App app(services, Assets{}, config);
+        settleReleaseCheck(app);
+        ASSERT_TRUE(app.release.has_value()) << app.releaseError;
+        EXPECT_EQ(app.releaseKeptAt, 0);
+    }
+    server.route("/v1/downloads.json", HttpReply::withStatus(503));
+    App app(services, Assets{}, config);
+    settleReleaseCheck(app);
+    ASSERT_TRUE(app.release.has_value()) << app.releaseError;
+    EXPECT_EQ(app.release->version, "1.0.3");
+    EXPECT_NE(app.releaseKeptAt, 0);
+    EXPECT_TRUE(app.releaseError.empty());
 }
 
 TEST_F(AppTest, ReleaseCheckFailureShowsUntilARetrySucceeds) {

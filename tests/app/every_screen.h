@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "release/deployment.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,6 +47,13 @@ struct Screen {
 inline std::vector<Screen> everyScreen(double clock) {
     std::vector<Screen> screens = {
         {"install", [](App& app) { app.showTab(Tab::Install); }},
+        // The release list couldn't be read: the release is the kept list's, three days old.
+        {"install (kept list)", [](App& app) {
+             app.showTab(Tab::Install);
+             const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch());
+             app.releaseKeptAt = now.count() - 3 * 86400;
+         }},
         {"notes", [](App& app) { app.showTab(Tab::Notes); }},
         {"options", [](App& app) { app.showTab(Tab::Options); }},
         {"choose", [](App& app) { app.showChooser(); }},
