@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "files/files_sys.h"
+#include "format/ascii.h"
 
 namespace zarnith {
 
@@ -95,12 +96,25 @@ void removeEmptyFolders(const std::vector<fs::path>& outermostFirst)
         files_sys::removeEmptyFolder(*it);
 }
 
+// `count` random lower-case hex digits (at most 64).
+std::string randomHex(std::size_t count)
+{
+    std::uint64_t bits[4];
+    files_sys::randomBits(bits);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t word = bits[(i / 16) % 4];
+        text.push_back(ascii::kLowerHexDigits[(word >> ((i % 16) * 4)) & 0xf]);
+    }
+    return text;
+}
+
 // "." + name + "." + random digits + ".zarnith-tmp"
 fs::path temporaryName(const fs::path& finalPath)
 {
     fs::path file(".");
     file += finalPath.filename();
-    file += "." + files_sys::randomHex(kRandomDigits) + std::string(kTemporarySuffix);
+    file += "." + randomHex(kRandomDigits) + std::string(kTemporarySuffix);
     return finalPath.parent_path() / file;
 }
 
@@ -597,6 +611,29 @@ bool syncFolder(const fs::path& folder)
 bool heldElsewhere(const fs::path& path)
 {
     return !hasNul(path) && files_sys::heldElsewhere(path);
+}
+
+PrivateFolder::PrivateFolder()
+{
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        return;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path candidate = base / ("zarnith-read-" + randomHex(16));
+        if (fs::create_directory(candidate, ec)) {
+            mPath = candidate;
+            fs::permissions(mPath, fs::perms::owner_all, fs::perm_options::replace, ec);
+            return;
+        }
+    }
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    std::error_code ec;
+    if (!mPath.empty())
+        fs::remove_all(mPath, ec);
 }
 
 std::FILE* openForReading(const fs::path& path)

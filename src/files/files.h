@@ -165,6 +165,20 @@ bool heldElsewhere(const std::filesystem::path& path);
 // What the player reads when heldElsewhere stops a change.
 catalog::Message heldElsewhereMessage();
 
+// A folder of this run's own under the system's temporary folder (owner-only), removed with what
+// it holds when the object goes. `path` is empty when none could be made.
+class PrivateFolder {
+public:
+    PrivateFolder();
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::filesystem::path& path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
 // fopen(path, "rb") for any path the program carries; null when it can't be opened, or when it
 // is no regular file (a pipe is never waited for).
 std::FILE* openForReading(const std::filesystem::path& path);

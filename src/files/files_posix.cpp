@@ -12,7 +12,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "format/ascii.h"
 
 namespace zarnith::files_sys {
 
@@ -425,9 +424,9 @@ void waitForWriteBack(Handle handle, std::uint64_t length)
     ::sync_file_range(fdOf(handle), 0, static_cast<off64_t>(length), SYNC_FILE_RANGE_WAIT_BEFORE);
 }
 
-std::string randomHex(std::size_t count)
+void randomBits(std::uint64_t (&bits)[4])
 {
-    std::uint64_t bits[4] = {};
+    bits[0] = bits[1] = bits[2] = bits[3] = 0;
     if (::getrandom(bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
         // No entropy yet (early boot): the names need only differ, and the exclusive create
         // that follows catches the rare clash.
@@ -437,12 +436,6 @@ std::string randomHex(std::size_t count)
         bits[0] ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
         bits[1] ^= static_cast<std::uint64_t>(::getpid()) * 0x9e3779b97f4a7c15ull + counter.fetch_add(1);
     }
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t word = bits[(i / 16) % 4];
-        text.push_back(ascii::kLowerHexDigits[(word >> ((i % 16) * 4)) & 0xf]);
-    }
-    return text;
 }
 
 } // namespace zarnith::files_sys

@@ -118,7 +118,8 @@ void startWriteBack(Handle handle, std::uint64_t offset, std::uint64_t length);
 // a fast writer never piles up more unwritten data than the disk can take in.
 void waitForWriteBack(Handle handle, std::uint64_t length);
 
-// `count` random lower-case hex digits, for names no other run picks.
-std::string randomHex(std::size_t count);
+// 256 random bits for names no other run picks; without the system's entropy, bits that still
+// differ between runs and calls (the exclusive create that follows catches the rare clash).
+void randomBits(std::uint64_t (&bits)[4]);
 
 } // namespace zarnith::files_sys

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "format/ascii.h"
 
 // A file this run writes is opened without FILE_SHARE_DELETE: while the handle lives nobody
 // else can remove or rename it, which is what the lock on a temporary does on Linux, and the
@@ -573,9 +572,9 @@ void waitForWriteBack(Handle, std::uint64_t)
 {
 }
 
-std::string randomHex(std::size_t count)
+void randomBits(std::uint64_t (&bits)[4])
 {
-    std::uint64_t bits[4] = {};
+    bits[0] = bits[1] = bits[2] = bits[3] = 0;
     if (::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bits), sizeof bits, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
         // The names need only differ, and the exclusive create that follows catches a clash.
         LARGE_INTEGER now{};
@@ -585,12 +584,6 @@ std::string randomHex(std::size_t count)
         bits[1] ^= static_cast<std::uint64_t>(::GetCurrentProcessId()) * 0x9e3779b97f4a7c15ull +
                    static_cast<std::uint64_t>(::InterlockedIncrement64(&counter));
     }
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t word = bits[(i / 16) % 4];
-        text.push_back(ascii::kLowerHexDigits[(word >> ((i % 16) * 4)) & 0xf]);
-    }
-    return text;
 }
 
 } // namespace zarnith::files_sys

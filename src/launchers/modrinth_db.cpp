@@ -11,7 +11,6 @@
 
 #include "format/ascii.h"
 #include "files/files.h"
-#include "files/files_sys.h"
 #include "release/untrusted_text.h"
 
 namespace zarnith {
@@ -94,34 +93,6 @@ catalog::Message failure(sqlite3* db)
     return catalog::msg("the Modrinth App's database can't be read (%1$s)", sqlite3_errstr(code));
 }
 
-// A folder of this run's own under the system's temporary folder, removed with what it holds.
-class PrivateFolder {
-public:
-    bool make()
-    {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec)
-            return false;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const fs::path candidate = base / ("zarnith-read-" + files_sys::randomHex(16));
-            if (fs::create_directory(candidate, ec)) {
-                path = candidate;
-                fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
-                return true;
-            }
-        }
-        return false;
-    }
-    ~PrivateFolder()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
 enum class Copied { Done, Missing, Failed, TooLarge };
 
 // Copies a regular file of at most `limit` bytes; a pipe or device in its place is never waited for.
@@ -187,12 +158,12 @@ bool modrinthProfiles(const fs::path& database, std::map<std::string, PlaceVersi
     // SQLite may write beside any database it opens (it rebuilds a write-ahead log's index, rolls
     // back a cut-off transaction), and the app's files are never ours to change: it reads a copy
     // of the database and its log, made in a folder of its own.
-    PrivateFolder folder;
-    if (!folder.make()) {
+    const PrivateFolder folder;
+    if (folder.path().empty()) {
         error = catalog::msg("the Modrinth App's database can't be opened");
         return false;
     }
-    const fs::path copy = folder.path / "app.db";
+    const fs::path copy = folder.path() / "app.db";
     fs::path copyWal = copy;
     copyWal += "-wal";
     const Copied main = copyFile(database, copy, kMaxDatabaseBytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/sha256.h"
+#include "support/destination_data.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -17,20 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::HttpReply;
 
-std::string fabricMeta(const std::string& name)
-{
-    return test::readTestFile(fs::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
-}
-
 class DownloadCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         served.bytes = HttpReply::patternBytes(300000);
         listUrl = server.serveReleaseList("/v1/downloads.json", {served});
-        server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11", HttpReply::json(test::fabricMetaAnswer("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
-                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+                     HttpReply::json(test::fabricMetaAnswer("profile-1.21.11-0.17.3.json")));
         fabricUrl = server.origin();
         artifact = server.artifactUrl(served).substr(server.origin().size());
         entry = cacheHome / "zarnith-installer" / "jars" / (Sha256::hex(served.bytes) + ".jar");
@@ -109,7 +105,7 @@ TEST_F(DownloadCacheTest, KeptFabricAnswersStandInWhenFabricCantBeReached)
     EXPECT_EQ(offline.exitCode, 0) << offline.err;
     EXPECT_EQ(test::readTestFile(temp / "offline" / "versions" / "fabric-loader-0.17.3-1.21.11" /
                                  "fabric-loader-0.17.3-1.21.11.json"),
-              fabricMeta("profile-1.21.11-0.17.3.json"));
+              test::fabricMetaAnswer("profile-1.21.11-0.17.3.json"));
 
     const auto without = install("minecraft", temp / "without cache", {"--no-cache"});
     EXPECT_EQ(without.exitCode, 1);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "files/folder_lock.h"
+#include "support/destination_data.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -33,11 +34,6 @@ using test::HttpReply;
 using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
-
-std::string fabricMeta(const std::string& name)
-{
-    return test::readTestFile(fs::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
-}
 
 std::string destinationFixture(const std::string& name)
 {
@@ -70,9 +66,9 @@ protected:
             return requests.fetch_add(1) % 2 == 0 ? HttpReply::text(bytes, "application/java-archive")
                                                   : HttpReply::stall(bytes, bytes.size() / 2);
         });
-        server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11", HttpReply::json(test::fabricMetaAnswer("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
-                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+                     HttpReply::json(test::fabricMetaAnswer("profile-1.21.11-0.17.3.json")));
     }
 
     std::vector<std::string> arguments(const std::string& destination, const fs::path& folder) const

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/destination_data.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -21,11 +22,6 @@ using test::HttpReply;
 using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
-
-std::string fabricMeta(const std::string& name)
-{
-    return test::readTestFile(fs::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
-}
 
 // Everything below `root` whose name says it is one of our temporary or staging entries.
 std::vector<std::string> leftovers(const fs::path& root)
@@ -53,9 +49,9 @@ protected:
             reply.body = bytes;
             return reply;
         });
-        server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11", HttpReply::json(test::fabricMetaAnswer("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
-                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+                     HttpReply::json(test::fabricMetaAnswer("profile-1.21.11-0.17.3.json")));
     }
 
     std::vector<std::string> arguments(const std::string& destination, const fs::path& folder) const

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "support/destination_data.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -24,20 +25,15 @@ using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
 
-std::string fabricMeta(const std::string& name)
-{
-    return test::readTestFile(fs::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
-}
-
 class HeadlessTest : public ::testing::Test {
 public: // the case tables below reach in through the fixture
     void SetUp() override
     {
         served.bytes = HttpReply::patternBytes(600000);
         listUrl = server.serveReleaseList("/v1/downloads.json", {served});
-        server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11", HttpReply::json(test::fabricMetaAnswer("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
-                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+                     HttpReply::json(test::fabricMetaAnswer("profile-1.21.11-0.17.3.json")));
     }
 
     test::ProgramResult install(const std::string& destination, const fs::path& folder,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/destination_data.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -25,11 +26,6 @@ using test::HttpServer;
 using test::ServedRelease;
 using test::TempFolder;
 using test::writeTestFile;
-
-std::string fabricMeta(const std::string& name)
-{
-    return test::readTestFile(fs::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
-}
 
 void runSql(const fs::path& database, const std::string& sql)
 {
@@ -72,9 +68,9 @@ protected:
     {
         served.bytes = test::modJar("zarnith", "1.0.3");
         listUrl = server.serveReleaseList("/v1/downloads.json", {served});
-        server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11", HttpReply::json(test::fabricMetaAnswer("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
-                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+                     HttpReply::json(test::fabricMetaAnswer("profile-1.21.11-0.17.3.json")));
     }
 
     test::ProgramResult install(const std::string& destination, const fs::path& folder,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/sha256.h"
+#include "support/destination_data.h"
 #include "support/http_server.h"
 #include "support/list_signing.h"
 #include "support/run_program.h"
@@ -20,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::HttpReply;
 
-std::string fabricMeta(const std::string& name)
-{
-    return test::readTestFile(fs::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
-}
-
 class KeptListTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,9 +29,9 @@ protected:
         listUrl = server.serveReleaseList("/v1/downloads.json", {served});
         list = server.releaseList({served}).dump();
         server.route("/v1/downloads.json", HttpReply::json(list));
-        server.route("/v2/versions/loader/1.21.11", HttpReply::json(fabricMeta("loader-list-1.21.11.json")));
+        server.route("/v2/versions/loader/1.21.11", HttpReply::json(test::fabricMetaAnswer("loader-list-1.21.11.json")));
         server.route("/v2/versions/loader/1.21.11/0.17.3/profile/json",
-                     HttpReply::json(fabricMeta("profile-1.21.11-0.17.3.json")));
+                     HttpReply::json(test::fabricMetaAnswer("profile-1.21.11-0.17.3.json")));
     }
 
     void sign() { server.route("/v1/downloads.json.minisig", HttpReply::text(test::signList(list, "downloads.json"))); }

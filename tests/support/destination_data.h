@@ -1,4 +1,5 @@
-// The launcher files and Fabric answers the destination tests start from (tests/data/destinations).
+// The launcher files and Fabric answers the destination tests start from (tests/data/destinations,
+// tools/fabric-meta).
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,12 @@ inline std::filesystem::path destinationData(const std::string& relative)
 inline std::string destinationFixture(const std::string& relative)
 {
     return readTestFile(destinationData(relative)).value_or("");
+}
+
+// One of the Fabric answers the local release server serves (tools/fabric-meta), by file name.
+inline std::string fabricMetaAnswer(const std::string& name)
+{
+    return readTestFile(std::filesystem::path(ZARNITH_SOURCE_DIR) / "tools" / "fabric-meta" / name).value_or("");
 }
 
 } // namespace zarnith::test
